@@ -14,10 +14,10 @@ CommandReply fetch_parked_data(const platform::HeaderList& headers, ParkedChanne
     if (!data) {
         return CommandReply::error_message("data not found");
     }
-    if (auto* json = std::get_if<CommandReply::JsonSuccess>(&*data)) {
-        return CommandReply::ok_json_text(std::move(json->json));
+    if (auto* json = std::get_if<std::string>(&*data)) {
+        return CommandReply::ok_json_text(std::move(*json));
     }
-    return CommandReply::ok_bytes(std::move(std::get<CommandReply::BytesSuccess>(*data).bytes));
+    return CommandReply::ok_bytes(std::move(std::get<std::vector<std::uint8_t>>(*data)));
 }
 
 }  // namespace velto

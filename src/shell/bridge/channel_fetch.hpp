@@ -4,12 +4,10 @@
 #include <string_view>
 
 #include "platform/api/http_headers.hpp"
-#include "shell/bridge/parked_channel_data.hpp"
 #include "shell/command_reply.hpp"
+#include "shell/parked_channel_data.hpp"
 
 namespace velto {
-
-inline constexpr std::string_view kChannelPluginName = "__VELTO_CHANNEL__";
 
 // Reads the data id from "Velto-Channel-Id", removes the entry and answers it (raw bytes or
 // JSON); the body is ignored. Failures answer "missing channel id header" or "data not found".

@@ -30,14 +30,14 @@ std::string fetch_event(std::uint32_t channel, std::uint32_t data_id, std::uint3
 }
 
 // The pushed form of a small payload, or none when it must be parked.
-std::optional<std::string> pushed_message(const ChannelData& payload) {
-    if (const auto* json = std::get_if<CommandReply::JsonSuccess>(&payload)) {
-        if (json->json.size() <= kMaxPushedJson) {
-            return json->json;
+std::optional<std::string> pushed_message(const ParkedBody& payload) {
+    if (const auto* json = std::get_if<std::string>(&payload)) {
+        if (json->size() <= kMaxPushedJson) {
+            return *json;
         }
         return std::nullopt;
     }
-    const auto& bytes = std::get<CommandReply::BytesSuccess>(payload).bytes;
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(payload);
     if (bytes.size() <= kMaxPushedBytes) {
         return "new Uint8Array(" + bytes_as_json_array(bytes) + ").buffer";
     }
@@ -71,7 +71,7 @@ ProgressChannel::~ProgressChannel() {
                   {std::to_string(state_->id), std::to_string(state_->sent.load())}));
 }
 
-void ProgressChannel::send_progress_event(const ChannelData& payload) const {
+void ProgressChannel::send_progress_event(const ParkedBody& payload) const {
     const std::uint32_t index = state_->sent.fetch_add(1);
     if (auto message = pushed_message(payload)) {
         state_->evaluate(pushed_event(state_->id, *message, index));
@@ -81,8 +81,8 @@ void ProgressChannel::send_progress_event(const ChannelData& payload) const {
     state_->evaluate(fetch_event(state_->id, data_id, index));
 }
 
-void ProgressChannel::send_progress_event(const nlohmann::json& value) const {
-    send_progress_event(ChannelData{CommandReply::JsonSuccess{to_json_text(value)}});
+void ProgressChannel::send_progress_json(const nlohmann::json& value) const {
+    send_progress_event(ParkedBody{to_json_text(value)});
 }
 
 ProgressChannel bind_page_channel(std::uint32_t id, ProgressChannel::ScriptEvaluator evaluate,

@@ -10,8 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/bridge/channel_data.hpp"
-#include "shell/bridge/parked_channel_data.hpp"
+#include "shell/parked_channel_data.hpp"
 
 namespace velto {
 
@@ -37,8 +36,10 @@ class ProgressChannel {
     std::uint32_t id() const { return state_->id; }
 
     // Safe from several threads at once: each event gets its own index.
-    void send_progress_event(const ChannelData& payload) const;
-    void send_progress_event(const nlohmann::json& value) const;
+    // A JSON text or raw bytes, as ParkedBody holds them.
+    void send_progress_event(const ParkedBody& payload) const;
+    // The value written as JSON text.
+    void send_progress_json(const nlohmann::json& value) const;
 
   private:
     struct State {

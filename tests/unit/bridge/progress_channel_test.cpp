@@ -10,8 +10,8 @@
 namespace velto {
 namespace {
 
-using Json = CommandReply::JsonSuccess;
-using Raw = CommandReply::BytesSuccess;
+using Json = std::string;
+using Raw = std::vector<std::uint8_t>;
 
 TEST(ParseChannelId, ReadsThePrefixedDecimalId) {
     EXPECT_EQ(parse_channel_id("__CHANNEL__:42"), 42u);
@@ -47,10 +47,11 @@ TEST_F(ChannelTest, PushesSmallPayloadsAndParksLargeOnes) {
     const std::vector<std::uint8_t> pushed_bytes(kMaxPushedBytes, 7);
     {
         const ProgressChannel progress = channel(9);
-        progress.send_progress_event(Json{pushed_json});
-        progress.send_progress_event(Json{json_of_size(kMaxPushedJson + 1)});
-        progress.send_progress_event(Raw{pushed_bytes});
-        progress.send_progress_event(Raw{std::vector<std::uint8_t>(kMaxPushedBytes + 1, 8)});
+        progress.send_progress_event(ParkedBody{Json{pushed_json}});
+        progress.send_progress_event(ParkedBody{Json{json_of_size(kMaxPushedJson + 1)}});
+        progress.send_progress_event(ParkedBody{Raw{pushed_bytes}});
+        progress.send_progress_event(
+            ParkedBody{Raw{std::vector<std::uint8_t>(kMaxPushedBytes + 1, 8)}});
     }
     ASSERT_EQ(scripts.size(), 5u);
     EXPECT_EQ(scripts[0], "window.__VELTO_INTERNALS__.runCallback(9, { message: " + pushed_json +
@@ -79,7 +80,7 @@ TEST_F(ChannelTest, AMovedChannelEndsOnce) {
     {
         ProgressChannel first = channel(3);
         const ProgressChannel second = std::move(first);
-        second.send_progress_event(nlohmann::json{{"chunkLength", 5}});
+        second.send_progress_json({{"chunkLength", 5}});
     }
     EXPECT_EQ(
         scripts,
@@ -90,8 +91,8 @@ TEST_F(ChannelTest, AMovedChannelEndsOnce) {
 
 TEST_F(ChannelTest, DataIdsCountAcrossChannels) {
     const std::string large = json_of_size(kMaxPushedJson + 1);
-    channel(1).send_progress_event(Json{large});
-    channel(2).send_progress_event(Json{large});
+    channel(1).send_progress_event(ParkedBody{Json{large}});
+    channel(2).send_progress_event(ParkedBody{Json{large}});
     EXPECT_NE(scripts[0].find("'Velto-Channel-Id': '0'"), std::string::npos);
     EXPECT_NE(scripts[2].find("'Velto-Channel-Id': '1'"), std::string::npos);
 }
