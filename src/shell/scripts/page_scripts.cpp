@@ -90,7 +90,7 @@ std::string wrap_plugin_script(std::string_view script) {
 
 std::vector<std::string> page_scripts(std::string_view ipc_client_script,
                                       std::string_view window_label, std::string_view webview_label,
-                                      std::span<const std::string_view> plugin_scripts) {
+                                      std::span<const std::string> plugin_scripts) {
     std::vector<std::string> scripts;
     scripts.reserve(5 + plugin_scripts.size());
     scripts.emplace_back(source::page_bridge);
@@ -98,7 +98,7 @@ std::vector<std::string> page_scripts(std::string_view ipc_client_script,
     scripts.emplace_back(ipc_client_script);
     scripts.push_back(render_metadata_script(window_label, webview_label));
     scripts.push_back(render_page_init_script());
-    for (const std::string_view script : plugin_scripts) {
+    for (const std::string& script : plugin_scripts) {
         scripts.push_back(wrap_plugin_script(script));
     }
     return scripts;

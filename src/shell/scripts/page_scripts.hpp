@@ -33,6 +33,6 @@ std::string wrap_plugin_script(std::string_view script);
 // script, MetadataScript, PageInitScript, then each plug-in's script (registry order) wrapped.
 std::vector<std::string> page_scripts(std::string_view ipc_client_script,
                                       std::string_view window_label, std::string_view webview_label,
-                                      std::span<const std::string_view> plugin_scripts);
+                                      std::span<const std::string> plugin_scripts);
 
 }  // namespace velto

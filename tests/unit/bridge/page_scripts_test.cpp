@@ -17,7 +17,7 @@ bool contains(std::string_view text, std::string_view part) {
 
 TEST(PageScripts, InjectionOrderAndPluginWrapping) {
     const std::string client = render_ipc_client_script("0123456789abcdefghij");
-    const std::array<std::string_view, 2> plugins{"first();", "second();"};
+    const std::array<std::string, 2> plugins{"first();", "second();"};
     const auto scripts = page_scripts(client, "main", "main", plugins);
     ASSERT_EQ(scripts.size(), 7u);
     EXPECT_EQ(scripts[0], script_source::page_bridge);
