@@ -20,14 +20,14 @@ std::string json_string(std::string_view text) {
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+}  // namespace
+
 std::string render_core_script() {
     const std::string system = json_string(kPageSystemName);
     const std::string protocol = json_string(kProtocolScheme);
     const std::array values{TemplateValue{"os_name", system}, TemplateValue{"protocol", protocol}};
     return render_template(source::core, values);
 }
-
-}  // namespace
 
 std::string render_ipc_client_script(std::string_view bridge_key) {
     const std::string key = json_string(bridge_key);

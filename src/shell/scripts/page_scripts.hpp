@@ -17,6 +17,9 @@ std::string render_ipc_client_script(std::string_view bridge_key);
 // Rendered per web view: the labels become JSON strings.
 std::string render_metadata_script(std::string_view window_label, std::string_view webview_label);
 
+// CoreScript alone, rendered with the system name and protocol scheme.
+std::string render_core_script();
+
 // FreezeScript, IpcRouterScript, CoreScript and EventDispatchScript in one function.
 std::string render_page_init_script();
 
