@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <numeric>
 #include <thread>
 
 #include "asset_table/perfect_hash_builder.hpp"
@@ -12,22 +14,29 @@ namespace {
 
 using Stream = std::expected<std::vector<std::uint8_t>, std::string>;
 
-// Files are independent, so they are compressed side by side; the result keeps their order.
+// Files are independent, so they are compressed side by side, largest first so that no big
+// file is left to run alone at the end; the result keeps their order.
 std::vector<Stream> compress_all(const std::vector<AssetFile>& files, int quality) {
+    std::vector<std::size_t> by_size(files.size());
+    std::iota(by_size.begin(), by_size.end(), std::size_t{0});
+    std::ranges::stable_sort(by_size, std::greater{},
+                             [&](std::size_t i) { return files[i].contents.size(); });
     std::vector<Stream> streams(files.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            streams[i] = compress_asset(files[i].contents, quality);
+        for (std::size_t k = next++; k < by_size.size(); k = next++) {
+            streams[by_size[k]] = compress_asset(files[by_size[k]].contents, quality);
         }
     };
     const std::size_t workers =
         std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, files.size() + 1);
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(work);
+    {
+        std::vector<std::jthread> threads;  // joined at the end of this block, before the return
+        for (std::size_t i = 1; i < workers; ++i) {
+            threads.emplace_back(work);
+        }
+        work();
     }
-    work();
     return streams;
 }
 
