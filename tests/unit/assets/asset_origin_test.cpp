@@ -2,31 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quillmere {
 namespace {
 
-velto::Url address(std::string scheme, std::optional<std::string> host,
-                   std::optional<std::uint16_t> port = std::nullopt) {
-    velto::Url url;
-    url.scheme = std::move(scheme);
-    url.host = std::move(host);
-    url.port = port;
-    url.path = "/";
-    return url;
+struct OriginCase {
+    std::string address;
+    std::string origin;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* out) {
+    *out << c.address;
 }
 
-TEST(AssetOriginTest, IsSchemeHostAndAnyNonDefaultPort) {
-    EXPECT_EQ(asset_origin_for(address("https", "app.quillmere.com")), "https://app.quillmere.com");
-    EXPECT_EQ(asset_origin_for(address("https", "dev.quillmere.com", 3000)),
-              "https://dev.quillmere.com:3000");
-    EXPECT_EQ(asset_origin_for(address("velto", "localhost")), "velto://localhost");
+class AssetOriginTest : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(AssetOriginTest, FollowsTheWebViewsAddress) {
+    const auto address = velto::parse_web_address(GetParam().address);
+    ASSERT_TRUE(address.has_value()) << address.error().message;
+    EXPECT_EQ(asset_origin_for(*address), GetParam().origin);
 }
 
-TEST(AssetOriginTest, IsNullForDataAndHostlessAddresses) {
-    EXPECT_EQ(asset_origin_for(address("data", std::nullopt)), "null");
-    EXPECT_EQ(asset_origin_for(address("mailto", std::nullopt)), "null");
-    EXPECT_EQ(asset_origin_for(address("file", "")), "null");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, AssetOriginTest,
+    testing::Values(OriginCase{"https://app.quillmere.com/", "https://app.quillmere.com"},
+                    OriginCase{"HTTPS://App.Quillmere.COM:443/x?y#z", "https://app.quillmere.com"},
+                    OriginCase{"https://dev.quillmere.com:3000/", "https://dev.quillmere.com:3000"},
+                    OriginCase{"http://localhost:8080/a", "http://localhost:8080"},
+                    OriginCase{"velto://localhost/privacy", "velto://localhost"},
+                    OriginCase{"velto://localhost:9/", "velto://localhost:9"},
+                    OriginCase{"data:text/html,<p>hello</p>", "null"},
+                    OriginCase{"mailto:someone@quillmere.com", "null"},
+                    OriginCase{"file:///etc/hosts", "null"}));
 
 }  // namespace
 }  // namespace quillmere
