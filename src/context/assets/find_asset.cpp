@@ -25,24 +25,9 @@ std::string asset_name_from_path(std::string_view path) {
     return name;
 }
 
-struct Candidate {
-    std::string name;
-    std::string_view next;  // what a miss falls back to, as the debug record says it
-};
-
-std::array<Candidate, 4> candidates_for(const std::string& name) {
-    return {{
-        {name, ".html"},
-        {name + ".html", "/index.html"},
-        {name + "/index.html", kEntryPage},
-        {std::string(kEntryPage), {}},
-    }};
-}
-
-std::string fallback_message(const std::string& name, std::string_view next) {
-    std::string message = "Asset `" + name + "` not found; fallback to ";
-    message += next == kEntryPage ? std::string(kEntryPage) : name + std::string(next);
-    return message;
+// The name itself, then the fallbacks in the order they are tried.
+std::array<std::string, 4> candidates_for(const std::string& name) {
+    return {name, name + ".html", name + "/index.html", std::string(kEntryPage)};
 }
 
 }  // namespace
@@ -57,13 +42,14 @@ std::string asset_key_from_path(std::string_view path) {
 std::expected<Asset, AssetError> find_asset(const Assets& assets, std::string_view path,
                                             const AssetDebugLog& debug) {
     const std::string name = asset_name_from_path(path);
-    for (const Candidate& candidate : candidates_for(name)) {
-        if (auto bytes = assets.lookup_asset(asset_key_from_path(candidate.name))) {
+    const std::array<std::string, 4> candidates = candidates_for(name);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (auto bytes = assets.lookup_asset(asset_key_from_path(candidates[i]))) {
             std::string mime_type(guess_mime_type(*bytes, name));
             return Asset{std::move(*bytes), std::move(mime_type), std::nullopt};
         }
-        if (debug && !candidate.next.empty()) {
-            debug(fallback_message(name, candidate.next));
+        if (debug && i + 1 < candidates.size()) {
+            debug("Asset `" + name + "` not found; fallback to " + candidates[i + 1]);
         }
     }
     return std::unexpected(AssetError{"asset not found: " + name});

@@ -86,6 +86,22 @@ TEST(PerfectHashBuilderTest, RefusesARepeatedKey) {
     EXPECT_NE(layout.error().find("/a"), std::string::npos);
 }
 
+TEST(PerfectHashesTest, SplitTheKeysSipHashAsTheTableFormatSays) {
+    // SipHash-1-3-128 of "/index.html" with k0 = 0 and k1 = 0x0123456789abcdef is
+    // h1 = 0x1f0beca239ce646f, h2 = 0x50d1a7d8ddc964b6 (see the SipHash test's vectors).
+    const PerfectHashes hashes = perfect_hashes("/index.html", 0x0123456789abcdefULL);
+    EXPECT_EQ(hashes.g, 0x1f0beca2U);
+    EXPECT_EQ(hashes.f1, 0x39ce646fU);
+    EXPECT_EQ(hashes.f2, 0xddc964b6U);
+    // d2 + f1 * d1 + f2 wraps at 32 bits before the modulo.
+    const std::uint32_t wrapped = 7U + 0x39ce646fU * 3U + 0xddc964b6U;
+    EXPECT_EQ(displaced_position(hashes, {3, 7}, 556), wrapped % 556);
+    // The pair is picked by g modulo the number of pairs: 0x1f0beca2 % 3 == 2.
+    const std::vector<Displacement> pairs{{0, 0}, {0, 0}, {3, 7}};
+    EXPECT_EQ(perfect_hash_position("/index.html", 0x0123456789abcdefULL, pairs, 556),
+              wrapped % 556);
+}
+
 TEST(PerfectHashFindTest, EmptyDisplacementListHoldsNothing) {
     const std::vector<PerfectHashEntry<int>> entries{{"/index.html", 1}};
     const PerfectHashMap<int> map{42, {}, entries};
