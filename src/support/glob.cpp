@@ -147,11 +147,20 @@ bool match_one(const Token& token, std::string_view label, std::size_t& at) {
 }  // namespace
 
 struct LabelPattern::Compiled {
+    std::string text;
     std::vector<Token> tokens;  // literals merged, runs of "*" folded into one
+    // Labels are mostly plain names or a prefix and "*": those compare directly.
+    enum class Shape { general, exact, prefix } shape = Shape::general;
+    std::string literal;  // the whole pattern (exact) or all before the "*" (prefix)
 };
+
+const std::string& LabelPattern::text() const {
+    return compiled_->text;
+}
 
 std::expected<LabelPattern, PatternError> parse_label_pattern(std::string_view text) {
     auto compiled = std::make_shared<LabelPattern::Compiled>();
+    compiled->text = text;
     auto& tokens = compiled->tokens;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -182,13 +191,30 @@ std::expected<LabelPattern, PatternError> parse_label_pattern(std::string_view t
             }
         }
     }
-    return LabelPattern(std::string(text), std::move(compiled));
+    if (tokens.empty()) {
+        compiled->shape = LabelPattern::Compiled::Shape::exact;
+    } else if (const auto* literal = std::get_if<Literal>(&tokens.front())) {
+        const bool prefix = tokens.size() == 2 && std::holds_alternative<AnyRun>(tokens.back());
+        if (tokens.size() == 1 || prefix) {
+            compiled->shape = prefix ? LabelPattern::Compiled::Shape::prefix
+                                     : LabelPattern::Compiled::Shape::exact;
+            compiled->literal = literal->bytes;
+        }
+    }
+    return LabelPattern(std::move(compiled));
 }
 
 // Left to right; on a mismatch the latest "*" takes one more character and matching resumes
 // after it. Earlier stars never need to grow, so this stays linear in practice and never
 // backtracks exponentially.
 bool LabelPattern::matches(std::string_view label) const {
+    using Shape = Compiled::Shape;
+    if (compiled_->shape == Shape::exact) {
+        return label == compiled_->literal;
+    }
+    if (compiled_->shape == Shape::prefix) {
+        return label.starts_with(compiled_->literal);
+    }
     const auto& tokens = compiled_->tokens;
     std::size_t token = 0;
     std::size_t at = 0;

@@ -20,21 +20,20 @@ namespace velto {
 
 class LabelPattern {
   public:
-    const std::string& text() const { return text_; }
+    const std::string& text() const;
     bool matches(std::string_view label) const;
 
     // The compiled form follows from the text, so the text alone decides equality.
-    bool operator==(const LabelPattern& other) const { return text_ == other.text_; }
+    bool operator==(const LabelPattern& other) const { return text() == other.text(); }
 
     struct Compiled;
 
   private:
-    LabelPattern(std::string text, std::shared_ptr<const Compiled> compiled)
-        : text_(std::move(text)), compiled_(std::move(compiled)) {}
+    explicit LabelPattern(std::shared_ptr<const Compiled> compiled)
+        : compiled_(std::move(compiled)) {}
     friend std::expected<LabelPattern, PatternError> parse_label_pattern(std::string_view text);
 
-    std::string text_;
-    // Immutable, so copies of a pattern share it.
+    // The text and its compiled form; immutable, so copies of a pattern share it.
     std::shared_ptr<const Compiled> compiled_;
 };
 

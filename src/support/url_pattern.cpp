@@ -243,10 +243,19 @@ std::string escape_pattern_text(std::string_view fixed) {
     return result;
 }
 
+// "\n", "\r", U+2028 and U+2029, which the regular expression "." does not match.
 bool has_line_terminator(std::string_view value) {
-    return value.find_first_of("\r\n") != std::string_view::npos ||
-           value.find("\xE2\x80\xA8") != std::string_view::npos ||
-           value.find("\xE2\x80\xA9") != std::string_view::npos;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c == '\n' || c == '\r') {
+            return true;
+        }
+        if (c == '\xE2' && at + 2 < value.size() && value[at + 1] == '\x80' &&
+            (value[at + 2] == '\xA8' || value[at + 2] == '\xA9')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 struct ComponentMatcher {
@@ -611,6 +620,7 @@ std::string_view text_or_empty(const std::optional<std::string>& text) {
 }  // namespace
 
 struct OriginPattern::Compiled {
+    std::string text;
     std::array<ComponentMatcher, kUrlPatternComponentCount> components;
 };
 
@@ -634,6 +644,7 @@ std::expected<std::shared_ptr<const OriginPattern::Compiled>, std::string> compi
     apply_defaults(*texts);
 
     auto compiled = std::make_shared<OriginPattern::Compiled>();
+    compiled->text = text;
     auto& components = compiled->components;
     const auto text_of = [&](Component c) -> const std::string& { return *(*texts)[index_of(c)]; };
     const auto build = [&](Component c,
@@ -674,7 +685,11 @@ std::expected<OriginPattern, PatternError> parse_origin_pattern(std::string_view
         return std::unexpected(PatternError{"invalid origin pattern \"" + std::string(text) +
                                             "\": " + compiled.error()});
     }
-    return OriginPattern(std::string(text), std::move(*compiled));
+    return OriginPattern(std::move(*compiled));
+}
+
+const std::string& OriginPattern::text() const {
+    return compiled_->text;
 }
 
 const std::string& OriginPattern::component(UrlPatternComponent which) const {

@@ -34,7 +34,7 @@ inline constexpr std::size_t kUrlPatternComponentCount = 8;
 
 class OriginPattern {
   public:
-    const std::string& text() const { return text_; }
+    const std::string& text() const;
 
     // The component as compiled, in pattern syntax ("*" for one that matches anything).
     const std::string& component(UrlPatternComponent which) const;
@@ -43,17 +43,16 @@ class OriginPattern {
     bool matches(const Url& url) const;
 
     // The compiled form follows from the text, so the text alone decides equality.
-    bool operator==(const OriginPattern& other) const { return text_ == other.text_; }
+    bool operator==(const OriginPattern& other) const { return text() == other.text(); }
 
     struct Compiled;
 
   private:
-    OriginPattern(std::string text, std::shared_ptr<const Compiled> compiled)
-        : text_(std::move(text)), compiled_(std::move(compiled)) {}
+    explicit OriginPattern(std::shared_ptr<const Compiled> compiled)
+        : compiled_(std::move(compiled)) {}
     friend std::expected<OriginPattern, PatternError> parse_origin_pattern(std::string_view text);
 
-    std::string text_;
-    // Immutable, so copies of a pattern share it instead of copying it.
+    // The text and its compiled form; immutable, so copies of a pattern share it.
     std::shared_ptr<const Compiled> compiled_;
 };
 

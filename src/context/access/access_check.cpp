@@ -41,6 +41,7 @@ std::optional<MatchedGrants> access_check(const AccessRules& rules, std::string_
         return std::nullopt;
     }
     MatchedGrants matched;
+    matched.reserve(entry->second.size());
     for (const CommandGrant& grant : entry->second) {
         const bool labels_match = any_matches(grant.webview_labels, webview_label) ||
                                   any_matches(grant.window_labels, window_label);

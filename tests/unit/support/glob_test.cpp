@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"main", "", false}, MatchCase{"meeting-*", "meeting-", true},
         MatchCase{"meeting-*", "meeting-x", true}, MatchCase{"meeting-*", "meeting-a/b c", true},
         MatchCase{"meeting-*", "meeting", false}, MatchCase{"meeting-*", "Meeting-x", false},
-        MatchCase{"meeting-*", "xmeeting-", false},
+        MatchCase{"meeting-*", "xmeeting-", false}, MatchCase{"", "", true},
+        MatchCase{"", "a", false},
         // Stars anywhere, the empty run included, and the latest star growing on a mismatch.
         MatchCase{"*", "", true}, MatchCase{"**", "abc", true}, MatchCase{"*a", "bba", true},
         MatchCase{"*a", "bab", false}, MatchCase{"a*b*c", "abc", true},
