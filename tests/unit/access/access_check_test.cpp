@@ -82,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"localhost over https", classify_request_origin(UrlRecord("https", "localhost")),
                    false}));
 
+struct AddressCase {
+    const char* address;  // as the page's origin or frame address arrives
+    bool passes;
+};
+
+class PageAddresses : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(PageAddresses, AreClassedAndCheckedAfterParsing) {
+    const auto& [address, expected] = GetParam();
+    const auto url = velto::parse_web_address(address);
+    ASSERT_TRUE(url.has_value()) << address << ": " << url.error().message;
+    EXPECT_EQ(passes("plugin:window|title", classify_request_origin(*url)), expected) << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageAddresses,
+                         testing::Values(AddressCase{"velto://localhost", true},
+                                         AddressCase{"velto://localhost/index.html?x#y", true},
+                                         AddressCase{"velto://localhost:1234/a/b", true},
+                                         AddressCase{"VELTO://localhost/", true},
+                                         AddressCase{"https://app.quillmere.com", true},
+                                         AddressCase{"https://app.quillmere.com:443/", true},
+                                         AddressCase{"HTTPS://APP.QUILLMERE.COM/", true},
+                                         AddressCase{"https://a.b.c.quillmere.com/deep/path?q#f",
+                                                     true},
+                                         AddressCase{"https://me:secret@app.quillmere.com/", true},
+                                         AddressCase{"https://dev.quillmere.com:3000", true},
+                                         AddressCase{"https://DEV.quillmere.com:03000/", true},
+                                         AddressCase{"https://quillmere.com", false},
+                                         AddressCase{"http://app.quillmere.com", false},
+                                         AddressCase{"https://app.quillmere.com:8443", false},
+                                         AddressCase{"https://dev.quillmere.com:3001", false},
+                                         AddressCase{"https://app.quillmere.com.evil.test", false},
+                                         AddressCase{"https://app.quillmere.com@evil.test/", false},
+                                         AddressCase{"https://evil.test/?.quillmere.com", false},
+                                         AddressCase{"https://evil.test/#.quillmere.com", false},
+                                         AddressCase{"https://evil.test/.quillmere.com", false},
+                                         AddressCase{"https://app.quillmere.com./", false},
+                                         AddressCase{"wss://app.quillmere.com", false},
+                                         AddressCase{"velto://LOCALHOST/", false},
+                                         AddressCase{"velto://localhost.quillmere.com/", false},
+                                         AddressCase{"ipc://localhost/", false}));
+
 struct LabelCase {
     const char* window;
     const char* webview;
