@@ -3,13 +3,11 @@
 #include <optional>
 #include <span>
 
-#include "context/access/local_unwrap_built_in.hpp"
+#include "context/unwrap_built_in.hpp"
 #include "quillmere/build_settings.hpp"
 
 namespace quillmere {
 namespace {
-
-using access_local::unwrap_built_in;
 
 constexpr unsigned kOnce = 1;   // the standard grant
 constexpr unsigned kTwice = 2;  // the standard grant, then the same again
@@ -146,27 +144,32 @@ constexpr GrantedGroup kGrantedGroups[] = {
 
 constexpr std::string_view kWindowLabels[] = {"main", "meeting-*"};
 
-// The three origins of the standard grant, in order: own pages, sub-domains, development site.
-std::vector<GrantOrigin> standard_origins(const ServiceSites& sites) {
-    std::vector<GrantOrigin> origins;
-    origins.emplace_back(OwnPages{});
-    origins.emplace_back(
-        unwrap_built_in(velto::parse_origin_pattern(sub_domain_pattern_text(sites))));
-    origins.emplace_back(
-        unwrap_built_in(velto::parse_origin_pattern(development_pattern_text(sites))));
-    return origins;
+// The standard grant: own pages, sub-domains, development site, each in the windows "main"
+// and "meeting-*". Its patterns are parsed once; copies share their compiled forms.
+std::vector<CommandGrant> standard_grant(const ServiceSites& sites) {
+    std::vector<LabelPattern> window_labels;
+    for (const auto label : kWindowLabels) {
+        window_labels.push_back(unwrap_built_in(velto::parse_label_pattern(label)));
+    }
+    std::vector<CommandGrant> grant;
+    grant.push_back({.origin = OwnPages{}, .window_labels = window_labels});
+    grant.push_back(
+        {.origin = unwrap_built_in(velto::parse_origin_pattern(sub_domain_pattern_text(sites))),
+         .window_labels = window_labels});
+    grant.push_back(
+        {.origin = unwrap_built_in(velto::parse_origin_pattern(development_pattern_text(sites))),
+         .window_labels = window_labels});
+    return grant;
 }
 
-std::vector<CommandGrant> grants_of(const GrantedCommand& command, const ServiceSites& sites) {
+std::vector<CommandGrant> grants_of(const GrantedCommand& command,
+                                    const std::vector<CommandGrant>& standard) {
     std::vector<CommandGrant> grants;
-    grants.reserve(command.times * 3);
+    grants.reserve(command.times * standard.size());
     for (unsigned time = 0; time < command.times; ++time) {
-        for (auto& origin : standard_origins(sites)) {
-            CommandGrant grant{.origin = std::move(origin), .scope_number = command.scope_number};
-            for (const auto label : kWindowLabels) {
-                grant.window_labels.push_back(unwrap_built_in(velto::parse_label_pattern(label)));
-            }
-            grants.push_back(std::move(grant));
+        for (const CommandGrant& entry : standard) {
+            grants.push_back(entry);
+            grants.back().scope_number = command.scope_number;
         }
     }
     return grants;
@@ -187,12 +190,13 @@ std::string development_pattern_text(const ServiceSites& sites) {
 }
 
 CommandGrantMap build_command_grants(const ServiceSites& sites) {
+    const std::vector<CommandGrant> standard = standard_grant(sites);
     CommandGrantMap map;
     for (const auto& group : kGrantedGroups) {
         for (const auto& command : group.commands) {
             insert_command_grants(
                 map, "plugin:" + std::string(group.name) + "|" + std::string(command.name),
-                grants_of(command, sites));
+                grants_of(command, standard));
         }
     }
     return map;
