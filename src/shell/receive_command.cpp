@@ -18,17 +18,16 @@ std::string not_found(std::string_view command) {
 
 void receive_command(CommandRequest request, CommandResponder responder,
                      const CommandEnvironment& environment) {
+    const quillmere::RequestOrigin origin = quillmere::classify_request_origin(request.url);
     if (!invoke_key_matches(request.invoke_key, environment.bridge_key)) {
         environment.report(invoke_key_mismatch_line(request.invoke_key));
         return;
     }
-
-    // TODO(access check): the AccessCheck of the access rules is not wired in yet, so no
-    // request is checked and every command below is dispatched unchecked. It goes here: class
-    // the origin (class_request_origin), check with the full name, the window and web-view
-    // labels, refuse "Command {} not allowed by ACL" except "plugin:__VELTO_CHANNEL__|fetch",
-    // and pass the matched grants on in the invocation.
-
+    auto admission = environment.admit(request.cmd, environment.webview, origin);
+    if (!admission) {
+        responder.error(std::move(admission.error().message));
+        return;
+    }
     const auto name = split_command_name(request.cmd);
     if (!name) {
         // The application's own handler knows no command.
@@ -40,7 +39,8 @@ void receive_command(CommandRequest request, CommandResponder responder,
         .body = std::move(request.body),
         .headers = std::move(request.headers),
         .webview = environment.webview,
-        .grants = nullptr,
+        .grants =
+            *admission ? std::make_shared<const MatchedGrants>(std::move(**admission)) : nullptr,
         .responder = responder,
         .shell = environment.shell,
     };

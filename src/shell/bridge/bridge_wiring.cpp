@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "context/application_context.hpp"
 #include "shell/bridge/channel_command.hpp"
 #include "shell/bridge/ipc_request.hpp"
 #include "shell/bridge/script_message.hpp"
@@ -26,6 +27,14 @@ CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview) {
             .bridge_key = shell.bridge_key(),
             .shell = shell,
             .webview = webview,
+            .admit =
+                [shell](std::string_view command, const WebviewRef& caller,
+                        const quillmere::RequestOrigin& origin) {
+                    // The check reads only the grant maps, which are fixed before the first page
+                    // loads; the rules' lock guards the scope conversions, which it never touches.
+                    return quillmere::admit_command(shell.context().access_rules, command,
+                                                    caller.window_label, caller.label, origin);
+                },
             .dispatch_to_plugin =
                 [shell](std::string_view plugin, Invocation& invocation) {
                     return shell.dispatch_to_plugin(plugin, invocation);

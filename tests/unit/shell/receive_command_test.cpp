@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "context/access/build_access_rules.hpp"
 #include "shell/bridge/channel_command.hpp"
 #include "shell/command_name.hpp"
 #include "shell/invoke_key.hpp"
-#include "shell/request_origin.hpp"
 
 namespace velto {
 namespace {
@@ -32,29 +32,41 @@ CommandRequest request(std::string cmd, std::string key = std::string(kKey)) {
     };
 }
 
-// A shell with one plug-in "known" whose handler knows the command "run", and the channel
-// plug-in over its parked data.
+// The built-in access rules, a plug-in "window" whose handler knows only "get_all_windows", a
+// plug-in "opener" that knows "open_url", and the channel plug-in over its parked data.
 class ReceiveCommandTest : public testing::Test {
   protected:
     CommandEnvironment environment() {
         return CommandEnvironment{
             .bridge_key = kKey,
             .shell = ShellHandle(),
-            .webview = WebviewRef{"main", "main"},
+            .webview = webview,
+            .admit =
+                [this](std::string_view command, const WebviewRef& caller,
+                       const quillmere::RequestOrigin& origin) {
+                    return quillmere::admit_command(rules, command, caller.window_label,
+                                                    caller.label, origin);
+                },
             .dispatch_to_plugin = [this](std::string_view plugin,
                                          Invocation& invocation) -> std::optional<bool> {
                 dispatched.push_back(std::string(plugin) + "|" + invocation.command);
                 if (plugin == "__VELTO_CHANNEL__") {
                     return handle_channel_command(invocation, parked);
                 }
-                if (plugin != "known") {
+                if (plugin == "opener" && invocation.command == "open_url") {
+                    grants = invocation.grants;
+                    invocation.responder.ok(nullptr);
+                    return true;
+                }
+                if (plugin != "window") {
                     return std::nullopt;
                 }
-                if (invocation.command != "run") {
+                if (invocation.command != "get_all_windows") {
                     return false;
                 }
-                EXPECT_EQ(invocation.webview, (WebviewRef{"main", "main"}));
+                EXPECT_EQ(invocation.webview, webview);
                 EXPECT_EQ(std::get<nlohmann::json>(invocation.body), nlohmann::json({{"a", 1}}));
+                EXPECT_TRUE(invocation.grants);
                 invocation.responder.ok("ran");
                 return true;
             },
@@ -71,36 +83,73 @@ class ReceiveCommandTest : public testing::Test {
         return *reply;
     }
 
+    quillmere::AccessRules rules = quillmere::build_access_rules();
+    WebviewRef webview{"main", "main"};
     std::vector<std::string> dispatched;
     std::vector<std::string> reported;
+    std::shared_ptr<const MatchedGrants> grants;
     ParkedChannelData parked;
 };
 
-TEST_F(ReceiveCommandTest, DispatchesByPluginAndCommandName) {
-    EXPECT_EQ(receive(request("plugin:known|run")), CommandReply::ok("ran"));
-    // Text after a second bar is not part of the command name.
-    EXPECT_EQ(receive(request("plugin:known|run|extra")), CommandReply::ok("ran"));
-    EXPECT_EQ(dispatched, (std::vector<std::string>{"known|run", "known|run"}));
+CommandRequest from(std::string cmd, std::string_view page) {
+    CommandRequest command = request(std::move(cmd));
+    command.url = url(page);
+    return command;
+}
+
+TEST_F(ReceiveCommandTest, DispatchesWhatTheGrantsAdmit) {
+    EXPECT_EQ(receive(request("plugin:window|get_all_windows")), CommandReply::ok("ran"));
+    EXPECT_EQ(receive(from("plugin:window|get_all_windows", "https://app.quillmere.com/inbox")),
+              CommandReply::ok("ran"));
+    webview = {"meeting-1", "meeting-1"};
+    EXPECT_EQ(receive(request("plugin:window|get_all_windows")), CommandReply::ok("ran"));
+    EXPECT_EQ(dispatched.size(), 3u);
+}
+
+TEST_F(ReceiveCommandTest, RefusesWhatTheGrantsDoNotAdmitBeforeAnyPluginSeesIt) {
+    const auto refused = [](std::string_view cmd) {
+        return CommandReply::error_message("Command " + std::string(cmd) + " not allowed by ACL");
+    };
+    for (const char* cmd : {"plugin:window|start_dragging", "plugin:webview|print", "plugin:opener",
+                            "plugin:opener|open_url|x", "plugin:nope|x"}) {
+        EXPECT_EQ(receive(request(cmd)), refused(cmd)) << cmd;
+    }
+    const char* granted = "plugin:window|get_all_windows";
+    EXPECT_EQ(receive(from(granted, "http://app.quillmere.com")), refused(granted));
+    EXPECT_EQ(receive(from(granted, "https://app.quillmere.com:8443")), refused(granted));
+    EXPECT_EQ(receive(from(granted, "https://quillmere.com.evil.test")), refused(granted));
+    webview = {"Main", "Main"};
+    EXPECT_EQ(receive(request(granted)), refused(granted));
+    EXPECT_TRUE(dispatched.empty());
 }
 
 TEST_F(ReceiveCommandTest, AnswersWhatNoHandlerTakes) {
-    EXPECT_EQ(receive(request("plugin:known|walk")),
-              CommandReply::error_message("Command walk not found"));
-    EXPECT_EQ(receive(request("plugin:known")), CommandReply::error_message("Command  not found"));
+    EXPECT_EQ(receive(request("plugin:window|set_overlay_icon")),
+              CommandReply::error_message("Command set_overlay_icon not found"));
     EXPECT_EQ(receive(request("plugin:tray|set_icon")),
               CommandReply::error_message("plugin tray not found"));
-    // Names without the exact prefix are the application's own, and it has none.
+    // Names without the exact prefix are the application's own; it has none, and the grants
+    // are never asked about them.
     EXPECT_EQ(receive(request("get_all_windows")),
               CommandReply::error_message("Command get_all_windows not found"));
-    EXPECT_EQ(receive(request("Plugin:known|run")),
-              CommandReply::error_message("Command Plugin:known|run not found"));
-    EXPECT_EQ(dispatched, (std::vector<std::string>{"known|walk", "known|", "tray|set_icon"}));
+    EXPECT_EQ(receive(request("Plugin:window|get_all_windows")),
+              CommandReply::error_message("Command Plugin:window|get_all_windows not found"));
+    EXPECT_EQ(dispatched, (std::vector<std::string>{"window|set_overlay_icon", "tray|set_icon"}));
+}
+
+TEST_F(ReceiveCommandTest, HandsTheMatchedGrantsToTheCommand) {
+    EXPECT_EQ(receive(request("plugin:opener|open_url")), CommandReply::ok(nullptr));
+    ASSERT_TRUE(grants);
+    EXPECT_FALSE(grants->empty());
+    EXPECT_TRUE(std::ranges::all_of(*grants, [](const quillmere::CommandGrant& grant) {
+        return std::holds_alternative<quillmere::OwnPages>(grant.origin);
+    }));
 }
 
 TEST_F(ReceiveCommandTest, WrongKeyIsDroppedWithOneLineThatNeverShowsTheKey) {
     for (const std::string& key : {std::string("0123456789abcdefghiJ"), std::string("short"),
                                    std::string(""), std::string(kKey.substr(1)) + "\n"}) {
-        EXPECT_FALSE(receive(request("plugin:known|run", key))) << key;
+        EXPECT_FALSE(receive(request("plugin:window|get_all_windows", key))) << key;
     }
     EXPECT_TRUE(dispatched.empty());
     ASSERT_EQ(reported.size(), 4u);
@@ -111,14 +160,14 @@ TEST_F(ReceiveCommandTest, WrongKeyIsDroppedWithOneLineThatNeverShowsTheKey) {
     }
 }
 
+// The fetch command passes without any grant, from any page.
 TEST_F(ReceiveCommandTest, ChannelFetchAnswersParkedDataOnce) {
+    webview = {"elsewhere", "elsewhere"};
     parked.park(ParkedBody{std::vector<std::uint8_t>{1, 2, 3}});
-    EXPECT_EQ(receive(request("plugin:__VELTO_CHANNEL__|fetch")),
+    EXPECT_EQ(receive(from("plugin:__VELTO_CHANNEL__|fetch", "https://example.com")),
               CommandReply::ok_bytes({1, 2, 3}));
     EXPECT_EQ(receive(request("plugin:__VELTO_CHANNEL__|fetch")),
               CommandReply::error_message("data not found"));
-    EXPECT_EQ(receive(request("plugin:__VELTO_CHANNEL__|other")),
-              CommandReply::error_message("Command other not found"));
 }
 
 TEST(InvokeKey, MismatchLineEscapesControlCharacters) {
@@ -141,19 +190,6 @@ TEST(SplitCommandName, FindsPluginAndCommand) {
     EXPECT_EQ(empty->command, "");
     EXPECT_FALSE(split_command_name("PLUGIN:window|title"));
     EXPECT_FALSE(split_command_name("plugin"));
-}
-
-TEST(ClassRequestOrigin, OnlyVeltoLocalhostIsOwn) {
-    for (const char* own :
-         {"velto://localhost", "velto://localhost/meetingroom/x?y#z", "velto://localhost:8080/"}) {
-        EXPECT_EQ(class_request_origin(url(own)), RequestOrigin(OwnPagesOrigin{})) << own;
-    }
-    for (const char* remote :
-         {"https://app.quillmere.com", "http://localhost", "velto://localhost.evil.com",
-          "velto://127.0.0.1", "ipc://localhost"}) {
-        EXPECT_TRUE(std::holds_alternative<RemoteOrigin>(class_request_origin(url(remote))))
-            << remote;
-    }
 }
 
 }  // namespace
