@@ -94,8 +94,12 @@ void stream(Invocation& invocation) {
 
 PluginInstance bridge_probe_plugin(std::function<void(const nlohmann::json&)> on_finish) {
     std::map<std::string, Command, std::less<>> commands{
-        {"echo", echo},   {"fail", fail},     {"echo_later", echo_later},
-        {"big", big},     {"header", header}, {"stream", stream},
+        {"echo", echo},
+        {"fail", fail},
+        {"echo_later", echo_later},
+        {"big", big},
+        {"header", header},
+        {"stream", stream},
         {"finish",
          [on_finish](Invocation& invocation) {
              on_finish(std::get<json>(invocation.body));

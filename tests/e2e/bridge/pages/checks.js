@@ -79,27 +79,54 @@ async function earlyCallsQueue() {
   return { seen: seen, withinMs: Math.ceil((performance.now() - appeared) / 10) * 10 <= 60 }
 }
 
-// A channel streams small events by script and large ones through the fetch command.
+// A channel streams small events by script and large ones through the fetch command. The
+// end notice can come before the fetched ones, so the stream is done once every index is in.
 function streamChannel() {
   return new Promise((resolve, reject) => {
     const events = []
+    let end = null
+    function finishWhenComplete() {
+      if (end !== null && events.length === end) {
+        events.sort((a, b) => a.index - b.index)
+        resolve({ events: events, end: end })
+      }
+    }
     const id = internals.transformCallback((event) => {
       if (event.end) {
-        resolve({ events: events, end: event.index })
-        return
+        end = event.index
+      } else {
+        const message = event.message
+        const buffer = message instanceof ArrayBuffer
+        events.push({
+          index: event.index,
+          kind: buffer ? 'bytes' : Array.isArray(message) ? 'array' : typeof message,
+          size: buffer ? message.byteLength : message.length,
+          last: buffer ? new Uint8Array(message)[message.byteLength - 1] : message[message.length - 1]
+        })
       }
-      const message = event.message
-      events.push({
-        index: event.index,
-        kind: message instanceof ArrayBuffer ? 'bytes' : Array.isArray(message) ? 'array' : typeof message,
-        size: message instanceof ArrayBuffer ? message.byteLength : message.length,
-        last: message instanceof ArrayBuffer ? new Uint8Array(message)[message.byteLength - 1] : message[message.length - 1]
-      })
+      finishWhenComplete()
     })
     internals
       .invoke('plugin:e2e|stream', { onEvent: '__CHANNEL__:' + id, json: [8191, 8192], bytes: [1023, 1024] })
       .catch(reject)
   })
+}
+
+// A call with a wrong key gets no answer at all.
+async function wrongKeyUnanswered() {
+  let answered = false
+  const callback = internals.transformCallback(() => { answered = true }, true)
+  const error = internals.transformCallback(() => { answered = true }, true)
+  window.ipc.postMessage(JSON.stringify({
+    cmd: 'plugin:e2e|echo', callback: callback, error: error, payload: {},
+    __VELTO_INVOKE_KEY__: 'not the key'
+  }))
+  await wait(300)
+  return answered ? 'answered' : 'no answer'
+}
+
+function shapeOf(answer) {
+  return answer instanceof ArrayBuffer ? { bytes: bytesOf(answer) } : answer
 }
 
 ;(async function () {
@@ -108,11 +135,8 @@ function streamChannel() {
   await check('unknownCommand', () => settle(internals.invoke('plugin:e2e|nope')))
   await check('unknownPlugin', () => settle(internals.invoke('plugin:nope|x')))
   await check('applicationCommand', () => settle(internals.invoke('get_all_windows')))
-  await check('bytes', async () => bytesOf(await internals.invoke('plugin:e2e|echo', new Uint8Array([0, 1, 127, 255]))))
-  await check('plainArray', async () => {
-    const answer = await internals.invoke('plugin:e2e|echo', [3, 4, 5])
-    return answer instanceof ArrayBuffer ? bytesOf(answer) : answer
-  })
+  await check('bytes', async () => shapeOf(await internals.invoke('plugin:e2e|echo', new Uint8Array([0, 1, 127, 255]))))
+  await check('plainArray', async () => shapeOf(await internals.invoke('plugin:e2e|echo', [3, 4, 5])))
   await check('task', () => internals.invoke('plugin:e2e|echo_later', { value: 42 }))
   await check('large', async () => (await internals.invoke('plugin:e2e|big', { size: 20000 })).text.length)
   await check('headers', () => internals.invoke('plugin:e2e|header', { name: 'X-Probe' }, { headers: { 'X-Probe': 'yes' } }))
@@ -126,6 +150,7 @@ function streamChannel() {
   })
   await check('earlyCalls', earlyCallsQueue)
   await check('channel', streamChannel)
+  await check('wrongKey', wrongKeyUnanswered)
   await check('road', async () => (await internals.invoke('plugin:e2e|echo', {})).road)
   await internals.invoke('plugin:e2e|finish', results)
 })()
