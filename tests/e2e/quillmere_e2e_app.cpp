@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/build_application_context.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/run.hpp"
 #include "shell/shell_builder.hpp"
@@ -26,28 +27,24 @@ quillmere::WindowUrl window_url(std::string_view text) {
     return quillmere::CustomProtocolUrl{std::move(*parsed)};
 }
 
-quillmere::WindowSettings window(std::string label, std::string_view url, std::string title,
-                                 double width, double height) {
-    quillmere::WindowSettings settings;
-    settings.label = std::move(label);
-    settings.url = window_url(url);
-    settings.title = std::move(title);
-    settings.width = width;
-    settings.height = height;
-    return settings;
-}
-
-velto::ShellInputs inputs_for(int argc, char** argv) {
-    velto::ShellInputs inputs;
-    inputs.product_name = "Quillmere";
-    inputs.version = "3.1.54";
-    inputs.windows.push_back(window("main", argv[1], "Quillmere", 1600, 900));
+// The built-in context, with the main window on the test's page and, when asked, a second
+// declared window beside it.
+quillmere::ApplicationContext context_for(int argc, char** argv) {
+    auto context = quillmere::build_application_context();
+    auto& windows = context.configuration.app.windows;
+    windows.front().url = window_url(argv[1]);
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::string_view(argv[i]) == "--second-window") {
-            inputs.windows.push_back(window("meeting-e2e", argv[i + 1], "Meeting", 800, 600));
+            auto second = windows.front();
+            second.label = "meeting-e2e";
+            second.title = "Meeting";
+            second.width = 800;
+            second.height = 600;
+            second.url = window_url(argv[i + 1]);
+            windows.push_back(std::move(second));
         }
     }
-    return inputs;
+    return context;
 }
 
 }  // namespace
@@ -58,16 +55,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
-        const auto status =
-            velto::run_shell(velto::new_shell_builder(), inputs_for(argc, argv), platform);
-        if (!status) {
-            std::fprintf(stderr, "running the application failed: %s\n",
-                         status.error().message.c_str());
-            return 101;
-        }
-        std::fflush(nullptr);
-        std::_Exit(*status);
+        auto context = context_for(argc, argv);
+        velto::platform::gtk::GtkPlatform platform(
+            {.application_id = context.configuration.identifier});
+        const auto error = velto::run(velto::new_shell_builder(), std::move(context), platform);
+        std::fprintf(stderr, "running the application failed: %s\n", error.message.c_str());
+        return 101;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());
         return 101;
