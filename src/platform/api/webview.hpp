@@ -1,0 +1,80 @@
+// A web view inside a window, and what it is created with. Every member is called on the main
+// thread only; so is every callback of the description.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/api/geometry.hpp"
+#include "platform/api/scheme.hpp"
+
+namespace velto::platform {
+
+// Where a web view keeps cookies, local storage and caches.
+class WebsiteDataContext {
+  public:
+    virtual ~WebsiteDataContext() = default;
+    virtual bool is_persistent() const = 0;
+};
+
+struct ScriptMessage {
+    std::optional<std::string> text;  // none when the page posted something else than a text
+    std::string frame_url;            // address of the frame that posted it
+};
+
+struct NavigationRequest {
+    std::string url;
+    bool main_frame = true;
+};
+
+struct PageLoadEvent {
+    enum class Stage { started, finished };
+    Stage stage = Stage::started;
+    std::string url;
+};
+
+struct MediaCaptureRequest {
+    std::string origin;  // security origin of the requesting page, "scheme://host[:port]"
+    bool audio = false;
+    bool video = false;
+};
+
+enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
+
+struct WebViewDescription {
+    std::string url;
+    std::optional<std::string> user_agent;
+    std::shared_ptr<WebsiteDataContext> data_context;  // none: the default persistent one
+    // Injected at document start into the main frame only, in this order.
+    std::vector<std::string> user_scripts;
+    // Custom URL schemes by scheme name.
+    std::map<std::string, SchemeHandler> schemes;
+    // The "ipc" script message handler.
+    std::function<void(ScriptMessage)> on_script_message;
+    // True lets the navigation go ahead; unset allows every navigation.
+    std::function<bool(const NavigationRequest&)> decide_navigation;
+    // True grants camera or microphone capture without asking; unset refuses.
+    std::function<bool(const MediaCaptureRequest&)> decide_media_capture;
+    std::function<void(const PageLoadEvent&)> on_page_load;
+    bool devtools = false;
+};
+
+class WebView {
+  public:
+    virtual ~WebView() = default;
+
+    virtual void load_url(std::string_view url) = 0;
+    // Fire and forget: a failure (page gone) is dropped.
+    virtual void evaluate_script(std::string_view script) = 0;
+    virtual std::string url() const = 0;
+    virtual void execute_editing_command(EditingCommand command) = 0;
+    virtual PhysicalPosition position() const = 0;
+    virtual PhysicalSize size() const = 0;
+};
+
+}  // namespace velto::platform

@@ -1,0 +1,23 @@
+// The shell's own plug-ins, in the order run adds them.
+#pragma once
+
+#include <string_view>
+
+#include "shell/bridge_seam.hpp"
+#include "shell/plugin.hpp"
+
+namespace velto {
+
+inline constexpr std::string_view kChannelPluginName = "__VELTO_CHANNEL__";
+
+PluginInstance init_path_plugin(const BridgeSeam& bridge);
+PluginInstance init_event_plugin(const BridgeSeam& bridge);
+PluginInstance init_window_plugin(const BridgeSeam& bridge);
+PluginInstance init_webview_plugin(const BridgeSeam& bridge);
+PluginInstance init_app_plugin();
+PluginInstance init_resources_plugin();
+PluginInstance init_image_plugin();
+PluginInstance init_menu_plugin();
+PluginInstance init_channel_plugin();
+
+}  // namespace velto

@@ -1,0 +1,33 @@
+// The one-shot answer channel of one page request. Copies share the channel; it may be used
+// from any thread, and the first answer takes it: later ones do nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/command_reply.hpp"
+
+namespace velto {
+
+class CommandResponder {
+  public:
+    using Sink = std::function<void(CommandReply)>;
+
+    CommandResponder() = default;
+    explicit CommandResponder(Sink sink);
+
+    // False when the request had been answered before.
+    bool reply(CommandReply reply) const;
+    bool ok(const nlohmann::json& value) const { return reply(CommandReply::ok(value)); }
+    bool error(std::string message) const {
+        return reply(CommandReply::error_message(std::move(message)));
+    }
+    bool answered() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace velto
