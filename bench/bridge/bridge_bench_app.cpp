@@ -14,6 +14,7 @@
 #include <string>
 
 #include "context/application_context.hpp"
+#include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/plugin_builder.hpp"
@@ -89,7 +90,8 @@ int run_invoke(velto::platform::Platform& platform, const std::string& road,
     inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
         return page_file(request);
     };
-    auto context = std::make_shared<quillmere::ApplicationContext>();
+    auto context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
     context->access_rules = bench_access_rules();
     inputs.context = std::move(context);
     auto builder = velto::add_plugin(velto::new_shell_builder(), bench_plugin(results_file));

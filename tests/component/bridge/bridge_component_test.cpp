@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "context/build_application_context.hpp"
 #include "shell/bridge/progress_channel.hpp"
 #include "shell/parked_channel_data.hpp"
 #include "shell/scripts/page_scripts.hpp"
@@ -72,7 +73,8 @@ std::shared_ptr<const void> context_granting_the_probe() {
                                          {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
                                                                   .window_labels = {main_window}}});
     }
-    auto context = std::make_shared<quillmere::ApplicationContext>();
+    auto context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
     context->access_rules = quillmere::new_access_rules({}, std::move(access));
     return context;
 }

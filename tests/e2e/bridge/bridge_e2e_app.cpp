@@ -11,6 +11,7 @@
 
 #include "bridge_probe_plugin.hpp"
 #include "context/application_context.hpp"
+#include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/run.hpp"
@@ -73,7 +74,8 @@ velto::ShellInputs inputs_for(const std::string& page) {
     inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
         return page_file(request);
     };
-    auto context = std::make_shared<quillmere::ApplicationContext>();
+    auto context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
     context->access_rules = probe_access_rules();
     inputs.context = std::move(context);
     return inputs;
