@@ -119,7 +119,9 @@ int run_floor(velto::platform::Platform& platform, const std::string& road,
         if (!std::holds_alternative<velto::platform::LoopReady>(event)) {
             return;
         }
-        window = platform.create_window({.title = "bridge bench", .width = 800, .height = 600});
+        velto::platform::WindowDescription frame;
+        frame.title = "bridge bench";
+        window = platform.create_window(frame);
         velto::platform::WebViewDescription description;
         description.url = page_address(road, "floor");
         description.schemes["velto"] = [](SchemeRequest request, SchemeResponder responder) {
