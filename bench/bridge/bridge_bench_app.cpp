@@ -4,6 +4,8 @@
 //   bridge_bench_app floor <scheme|fallback> <results-file>: the engine's floor on the same
 //       platform layer: a bare "ipc" scheme handler answering each fetch at once, or a bare
 //       script message answered by one script evaluation.
+//   bridge_bench_app contract fallback <results-file>: that floor with the bridge's message and
+//       answer-script forms.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -107,8 +109,17 @@ SchemeResponse floor_answer(std::string body) {
     return response;
 }
 
-int run_floor(velto::platform::Platform& platform, const std::string& road,
+// The answer script of the floor, or the bridge's own form for the "contract" floor.
+std::string floor_script(bool contract, const nlohmann::json& message) {
+    if (contract) {
+        return "window.__VELTO_INTERNALS__.runCallback(" + message["callback"].dump() + ", null)";
+    }
+    return "window.__floorAnswer(" + message["id"].dump() + ")";
+}
+
+int run_floor(velto::platform::Platform& platform, const std::string& kind, const std::string& road,
               const std::string& results_file) {
+    const bool contract = kind == "contract";
     std::unique_ptr<velto::platform::Window> window;
     std::unique_ptr<velto::platform::WebView> view;
     auto finish = [&platform, results_file](std::string results) {
@@ -123,7 +134,7 @@ int run_floor(velto::platform::Platform& platform, const std::string& road,
         frame.title = "bridge bench";
         window = platform.create_window(frame);
         velto::platform::WebViewDescription description;
-        description.url = page_address(road, "floor");
+        description.url = page_address(road, kind);
         description.schemes["velto"] = [](SchemeRequest request, SchemeResponder responder) {
             responder.respond(page_file(request));
         };
@@ -133,13 +144,14 @@ int run_floor(velto::platform::Platform& platform, const std::string& road,
             }
             responder.respond(floor_answer("null"));
         };
-        description.on_script_message = [finish, &view](velto::platform::ScriptMessage message) {
+        description.on_script_message = [finish, contract,
+                                         &view](velto::platform::ScriptMessage message) {
             const auto parsed = nlohmann::json::parse(message.text.value_or(""), nullptr, false);
             if (parsed.contains("report")) {
                 finish(parsed["report"].dump());
                 return;
             }
-            view->evaluate_script("window.__floorAnswer(" + parsed["id"].dump() + ")");
+            view->evaluate_script(floor_script(contract, parsed));
         };
         view = platform.create_webview(*window, std::move(description));
     });
@@ -149,7 +161,7 @@ int run_floor(velto::platform::Platform& platform, const std::string& road,
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <invoke|floor> <scheme|fallback> <results-file>\n",
+        std::fprintf(stderr, "usage: %s <invoke|floor|contract> <scheme|fallback> <results-file>\n",
                      argv[0]);
         return 2;
     }
@@ -157,7 +169,7 @@ int main(int argc, char** argv) {
         const std::string kind = argv[1];
         velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
         const int status = kind == "invoke" ? run_invoke(platform, argv[2], argv[3])
-                                            : run_floor(platform, argv[2], argv[3]);
+                                            : run_floor(platform, kind, argv[2], argv[3]);
         std::fflush(nullptr);
         std::_Exit(status);
     } catch (const std::exception& error) {

@@ -1,10 +1,12 @@
 // Invoke round trips in the real web view against the engine's bare floor, each road in the
 // same run: sequential calls (mean from the whole run's time, p99 from the page clock) and a
-// burst of calls in flight at once. Every measurement is one fresh process of the bench app.
+// burst of calls in flight at once. Each side runs in fresh processes of the bench app, the
+// best of several rounds and runs counting.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,14 +34,40 @@ json measure(const std::string& kind, const std::string& road) {
     return json::parse(text.str(), nullptr, false);
 }
 
+// The better of two runs for each field; runs alternate, so a busy spell hits both sides.
+json best_of(const json& a, const json& b) {
+    if (!a.is_object()) {
+        return b;
+    }
+    json best = a;
+    for (const char* field : {"sequentialMs", "burstMs"}) {
+        best[field] = std::min(a[field].get<double>(), b[field].get<double>());
+    }
+    if (b["sequentialMs"].get<double>() < a["sequentialMs"].get<double>()) {
+        best["p99Ms"] = b["p99Ms"];
+    }
+    return best;
+}
+
 // Runs the floor and the invoke side by side; the time shown is invoke's mean per call.
 void round_trips(benchmark::State& state, const std::string& road) {
+    constexpr int kProcesses = 3;
     for (auto _ : state) {
-        const json floor = measure("floor", road);
-        const json invoke = measure("invoke", road);
-        if (!floor.is_object() || !invoke.is_object()) {
-            state.SkipWithError("a measured run did not report");
-            return;
+        json floor;
+        json invoke;
+        json contract;
+        for (int run = 0; run < kProcesses; ++run) {
+            const json floor_run = measure("floor", road);
+            const json invoke_run = measure("invoke", road);
+            const json contract_run = road == "fallback" ? measure("contract", road) : json();
+            if (!floor_run.is_object() || !invoke_run.is_object() ||
+                (road == "fallback" && !contract_run.is_object())) {
+                state.SkipWithError("a measured run did not report");
+                return;
+            }
+            floor = best_of(floor, floor_run);
+            invoke = best_of(invoke, invoke_run);
+            contract = best_of(contract, contract_run);
         }
         const auto per_call_us = [](const json& run) {
             return run["sequentialMs"].get<double>() * 1000.0 / run["calls"].get<double>();
@@ -54,6 +82,10 @@ void round_trips(benchmark::State& state, const std::string& road) {
         state.counters["invoke_burst_ms"] = burst_ms(invoke);
         state.counters["floor_burst_ms"] = burst_ms(floor);
         state.counters["burst_ratio"] = burst_ms(invoke) / burst_ms(floor);
+        if (contract.is_object()) {
+            state.counters["contract_mean_us"] = per_call_us(contract);
+            state.counters["contract_burst_ms"] = burst_ms(contract);
+        }
     }
 }
 

@@ -1,10 +1,13 @@
 // Times round trips from the page: sequential calls (whole-run time for the mean, the page
 // clock per call for the tail) and one burst of calls in flight at once.
 const params = new URLSearchParams(location.search)
-const kind = params.get('kind') // "invoke" or "floor"
+// "invoke"; "floor"; or "contract", the floor with the message and answer script in the
+// bridge's own forms (fallback road), which tells the engine's cost of those forms apart.
+const kind = params.get('kind')
 const road = location.pathname.includes('fallback') ? 'fallback' : 'scheme'
 const sequential = Number(params.get('calls') || 3000)
 const burst = Number(params.get('burst') || 10000)
+const rounds = Number(params.get('rounds') || 5)
 
 // The engine's floor: the same fetch as the client sends, answered at once by a bare scheme
 // handler; or a bare script message answered by one evaluation of __floorAnswer.
@@ -37,9 +40,31 @@ function floorMessage() {
   })
 }
 
+// Answered with "window.__VELTO_INTERNALS__.runCallback(<id>, null)", ids as large as the
+// bridge's random ones.
+const contractIdBase = 3000000000
+if (kind === 'contract') {
+  window.__VELTO_INTERNALS__ = { runCallback: (id) => window.__floorAnswer(id - contractIdBase) }
+}
+
+function contractMessage() {
+  return new Promise((resolve) => {
+    const id = floorNext++
+    floorPending.set(id, resolve)
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({
+      cmd: 'plugin:bench|ping', callback: contractIdBase + id, error: contractIdBase + id,
+      options: { customProtocolIpcBlocked: true }, payload: {},
+      __VELTO_INVOKE_KEY__: 'abcdefghij0123456789', id: id
+    }))
+  })
+}
+
 function call(i) {
   if (kind === 'invoke') {
     return window.__VELTO_INTERNALS__.invoke('plugin:bench|ping', {})
+  }
+  if (kind === 'contract') {
+    return contractMessage()
   }
   return road === 'scheme' ? floorScheme(i) : floorMessage()
 }
@@ -59,25 +84,32 @@ function report(results) {
   for (let i = 0; i < 300; ++i) {
     await call(i)
   }
-  const latencies = new Array(sequential)
-  const started = performance.now()
-  for (let i = 0; i < sequential; ++i) {
-    const t0 = performance.now()
-    await call(i)
-    latencies[i] = performance.now() - t0
-  }
-  const sequentialMs = performance.now() - started
-  latencies.sort((a, b) => a - b)
-  const p99 = latencies[Math.floor(sequential * 0.99)]
+  // The machine may be busy with other work: the best of several rounds is the estimate.
+  const best = { sequentialMs: Infinity, p99Ms: Infinity, burstMs: Infinity }
+  for (let round = 0; round < rounds; ++round) {
+    const latencies = new Array(sequential)
+    const started = performance.now()
+    for (let i = 0; i < sequential; ++i) {
+      const t0 = performance.now()
+      await call(i)
+      latencies[i] = performance.now() - t0
+    }
+    const sequentialMs = performance.now() - started
+    latencies.sort((a, b) => a - b)
+    if (sequentialMs < best.sequentialMs) {
+      best.sequentialMs = sequentialMs
+      best.p99Ms = latencies[Math.floor(sequential * 0.99)]
+    }
 
-  const burstStarted = performance.now()
-  const inFlight = []
-  for (let i = 0; i < burst; ++i) {
-    inFlight.push(call(i))
+    const burstStarted = performance.now()
+    const inFlight = []
+    for (let i = 0; i < burst; ++i) {
+      inFlight.push(call(i))
+    }
+    await Promise.all(inFlight)
+    best.burstMs = Math.min(best.burstMs, performance.now() - burstStarted)
   }
-  await Promise.all(inFlight)
-  const burstMs = performance.now() - burstStarted
 
-  await report({ road: road, kind: kind, calls: sequential, sequentialMs: sequentialMs, p99Ms: p99,
-                 burst: burst, burstMs: burstMs })
+  await report({ road: road, kind: kind, calls: sequential, burst: burst, rounds: rounds,
+                 sequentialMs: best.sequentialMs, p99Ms: best.p99Ms, burstMs: best.burstMs })
 })()

@@ -8,12 +8,14 @@
     Object.defineProperty(internals, name, { value: value })
   }
 
+  // One buffer for every draw: a typed array per call costs more than the draw itself.
+  const idBuffer = new Uint32Array(1)
+
   function unusedCallbackId() {
-    const buffer = new Uint32Array(1)
     do {
-      window.crypto.getRandomValues(buffer)
-    } while (callbacks.has(buffer[0]))
-    return buffer[0]
+      window.crypto.getRandomValues(idBuffer)
+    } while (callbacks.has(idBuffer[0]))
+    return idBuffer[0]
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {
@@ -87,7 +89,15 @@
         reject(failure)
         unregisterCallback(callback)
       }, true)
-      send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options })
+      try {
+        send({ cmd: cmd, callback: callback, error: error, payload: payload, options: options })
+      } catch (failure) {
+        // The call could not even be sent (a payload that cannot be encoded): no answer will
+        // come, so its callbacks go now.
+        unregisterCallback(callback)
+        unregisterCallback(error)
+        reject(failure)
+      }
     })
   }
 

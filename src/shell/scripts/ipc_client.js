@@ -13,51 +13,61 @@
     return Array.isArray(data) ? new Uint8Array(data) : data
   }
 
-  function readAnswer(response) {
-    const ok = response.headers.get('Velto-Response') === 'ok'
+  function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
-    const body =
-      contentType === 'application/json'
-        ? response.json()
-        : contentType === 'text/plain'
-          ? response.text()
-          : response.arrayBuffer()
-    return body.then(function (data) {
-      return { ok: ok, data: data }
-    })
+    return contentType === 'application/json'
+      ? response.json()
+      : contentType === 'text/plain'
+        ? response.text()
+        : response.arrayBuffer()
+  }
+
+  function fallBack(message, reason) {
+    console.warn(
+      '[velto] the ipc custom protocol failed (' +
+        reason +
+        '); the postMessage path is used from now on'
+    )
+    customProtocolIpcFailed = true
+    sendOverMessageHandler(message)
   }
 
   function sendOverScheme(message) {
     const { cmd, callback, error, payload, options } = message
-    return new Promise(function (resolve) {
-      const { contentType, data } = processIpcMessage(payload)
+    // A payload that cannot be encoded is the caller's fault: it rejects the call (invoke's
+    // promise), and the road stays as it is.
+    const { contentType, data } = processIpcMessage(payload)
+    let request
+    try {
       const headers = new Headers((options && options.headers) || {})
       headers.set('Content-Type', contentType)
       headers.set('Velto-Callback', String(callback))
       headers.set('Velto-Error', String(error))
       headers.set('Velto-Invoke-Key', invokeKey)
-      resolve(
-        fetch(window.__VELTO_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
-          method: 'POST',
-          body: requestBody(data),
-          headers: headers
-        })
-      )
-    })
-      .then(readAnswer)
+      request = fetch(window.__VELTO_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
+        method: 'POST',
+        body: requestBody(data),
+        headers: headers
+      })
+    } catch (reason) {
+      fallBack(message, reason)
+      return
+    }
+    let id = error
+    request
+      .then(function (response) {
+        if (response.headers.get('Velto-Response') === 'ok') {
+          id = callback
+        }
+        return readBody(response)
+      })
       .then(
-        function (answer) {
+        function (data) {
           // Outside the failure branch: a throwing page callback must not resend the call.
-          window.__VELTO_INTERNALS__.runCallback(answer.ok ? callback : error, answer.data)
+          window.__VELTO_INTERNALS__.runCallback(id, data)
         },
         function (reason) {
-          console.warn(
-            '[velto] the ipc custom protocol failed (' +
-              reason +
-              '); the postMessage path is used from now on'
-          )
-          customProtocolIpcFailed = true
-          sendOverMessageHandler(message)
+          fallBack(message, reason)
         }
       )
   }

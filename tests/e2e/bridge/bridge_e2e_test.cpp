@@ -70,6 +70,8 @@ void expect_common(const json& results, std::string_view road) {
     EXPECT_EQ(results["earlyCalls"],
               json({{"seen", {"first", "second", "third"}}, {"withinMs", true}}));
     EXPECT_EQ(results["wrongKey"], "no answer");
+    // A payload that cannot be written rejects its own call and leaves the road as it was.
+    EXPECT_EQ(results["unencodable"], "TypeError");
     EXPECT_EQ(results["road"], road);
 }
 

@@ -151,6 +151,12 @@ function shapeOf(answer) {
   await check('earlyCalls', earlyCallsQueue)
   await check('channel', streamChannel)
   await check('wrongKey', wrongKeyUnanswered)
+  await check('unencodable', async () => {
+    const circular = {}
+    circular.self = circular
+    const outcome = await settle(internals.invoke('plugin:e2e|echo', circular))
+    return outcome.rejected instanceof TypeError ? 'TypeError' : outcome
+  })
   await check('road', async () => (await internals.invoke('plugin:e2e|echo', {})).road)
   await internals.invoke('plugin:e2e|finish', results)
 })()
