@@ -18,13 +18,13 @@ struct SourceLocation {
 };
 
 class FatalError : public std::runtime_error {
-public:
+  public:
     explicit FatalError(std::string message, SourceLocation where = SourceLocation::here())
         : std::runtime_error(std::move(message)), where_(std::move(where)) {}
 
     const SourceLocation& where() const { return where_; }
 
-private:
+  private:
     SourceLocation where_;
 };
 

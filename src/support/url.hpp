@@ -14,9 +14,9 @@ struct Url {
     std::string scheme;    // lower case, without ':'
     std::string username;  // percent-encoded, as serialised
     std::string password;
-    std::optional<std::string> host;  // serialised host: lower case for special schemes
-    std::optional<std::uint16_t> port;  // absent when it is the scheme's default
-    std::string path;                   // serialised path, "/" for special schemes at least
+    std::optional<std::string> host;      // serialised host: lower case for special schemes
+    std::optional<std::uint16_t> port;    // absent when it is the scheme's default
+    std::string path;                     // serialised path, "/" for special schemes at least
     std::optional<std::string> query;     // without '?'
     std::optional<std::string> fragment;  // without '#'
 
