@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "context/access/access_rules.hpp"
 #include "context/application_configuration.hpp"
+#include "context/assets/assets.hpp"
 #include "context/package_identity.hpp"
 #include "context/window_icon.hpp"
 
@@ -17,8 +20,9 @@ struct ApplicationContext {
     PackageIdentity package_identity;
     std::optional<std::vector<std::uint8_t>> application_icon;
     std::optional<WindowIcon> default_window_icon;
-    // ACCESS RULES: the AccessRules of context/access/ go here, in this place of the order.
-    // ASSETS: the AssetTable, owned through the asset interface of context/assets/, goes here.
+    AccessRules access_rules;
+    // Owned through the asset interface, so the shell does not depend on how they are stored.
+    std::unique_ptr<Assets> assets;
     std::optional<std::vector<std::string>> plugin_global_scripts;
 };
 

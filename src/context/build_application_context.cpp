@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "context/access/build_access_rules.hpp"
+#include "context/assets/asset_table.hpp"
+#include "context/assets/builtin_asset_table.hpp"
 #include "context/unwrap_built_in.hpp"
 #include "context/window_url.hpp"
 #include "quillmere/build_settings.hpp"
@@ -77,8 +80,8 @@ ApplicationContext build_application_context(const BuiltInTexts& texts) {
     insert_json_field(updater, "windows", std::move(updater_windows));
     insert_plugin_settings(configuration.plugins, "updater", std::move(updater));
 
-    // 6. The configuration is complete.
-    // ASSETS: the AssetTable record is made here.
+    // 6. The configuration is complete; the asset table stays in the program image.
+    auto assets = std::make_unique<AssetTable>(builtin_asset_table());
 
     // 7. The package identity, its version parsed from a copy of the version text.
     PackageIdentity package_identity;
@@ -91,8 +94,8 @@ ApplicationContext build_application_context(const BuiltInTexts& texts) {
     package_identity.description = "A Velto App";
     package_identity.program_name = "app";
 
-    // ACCESS RULES, steps 8 to 11: the permission catalogue, the command grants, command
-    // scope 1, then new_access_rules, built here in that order.
+    // 8 to 11. The permission catalogue, the command grants, command scope 1, the rules.
+    AccessRules access_rules = build_access_rules();
 
     // 12. The record, in field order.
     return ApplicationContext{
@@ -100,6 +103,8 @@ ApplicationContext build_application_context(const BuiltInTexts& texts) {
         .package_identity = std::move(package_identity),
         .application_icon = std::nullopt,
         .default_window_icon = default_window_icon(),
+        .access_rules = std::move(access_rules),
+        .assets = std::move(assets),
         .plugin_global_scripts = std::nullopt,
     };
 }

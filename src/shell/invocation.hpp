@@ -10,14 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/access/command_grant.hpp"
 #include "platform/api/http_headers.hpp"
 #include "shell/command_responder.hpp"
 #include "shell/shell_handle.hpp"
 #include "shell/webview_ref.hpp"
-
-namespace quillmere {
-struct CommandGrant;
-}
 
 namespace velto {
 

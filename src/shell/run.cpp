@@ -1,6 +1,10 @@
 #include "shell/run.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "shell/shell.hpp"
+#include "shell/shell_inputs_from_context.hpp"
 
 namespace velto {
 
@@ -12,6 +16,17 @@ std::expected<int, ShellError> run_shell(ShellBuilder builder, ShellInputs input
         return std::unexpected(started.error());
     }
     return shell->run_loop();
+}
+
+ShellError run(ShellBuilder&& builder, quillmere::ApplicationContext&& context,
+               platform::Platform& platform) {
+    auto status = run_shell(std::move(builder), shell_inputs_from(std::move(context)), platform);
+    if (!status) {
+        return status.error();
+    }
+    // Plug-ins and the shell state are never torn down: workers may still run.
+    std::fflush(nullptr);
+    std::_Exit(*status);
 }
 
 }  // namespace velto

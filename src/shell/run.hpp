@@ -3,6 +3,7 @@
 
 #include <expected>
 
+#include "context/application_context.hpp"
 #include "platform/api/platform.hpp"
 #include "shell/shell_builder.hpp"
 #include "shell/shell_error.hpp"
@@ -15,5 +16,11 @@ namespace velto {
 // is raised again from here after the loop has stopped.
 std::expected<int, ShellError> run_shell(ShellBuilder builder, ShellInputs inputs,
                                          platform::Platform& platform);
+
+// What the program's entry calls: comes back only with the error that stopped the start.
+// Once the loop has run, the process ends from here with the loop's exit status; a fatal
+// error of the loop is raised again from here after it stopped.
+ShellError run(ShellBuilder&& builder, quillmere::ApplicationContext&& context,
+               platform::Platform& platform);
 
 }  // namespace velto

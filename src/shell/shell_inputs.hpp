@@ -1,6 +1,7 @@
 // What the shell takes from the ApplicationContext, gathered once by run.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/window_settings.hpp"
+#include "platform/api/scheme.hpp"
 #include "platform/api/window.hpp"
 
 namespace velto {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "context/assets/asset_origin.hpp"
 #include "shell/media_capture.hpp"
 #include "shell/shell.hpp"
 #include "support/url.hpp"
@@ -20,9 +21,10 @@ bool automation_switch_on() {
     return value != nullptr && std::strcmp(value, "true") == 0;
 }
 
+// The origin the window's own-page answers allow cross-origin reads from.
 std::string origin_of(std::string_view address) {
     const auto parsed = parse_web_address(address);
-    return parsed ? parsed->origin() : std::string("null");
+    return parsed ? quillmere::asset_origin_for(*parsed) : std::string("null");
 }
 
 }  // namespace

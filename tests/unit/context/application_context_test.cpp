@@ -148,6 +148,12 @@ TEST_F(BuiltContext, HasNoApplicationIconAndNoGlobalScripts) {
     EXPECT_EQ(context().plugin_global_scripts, std::nullopt);
 }
 
+TEST_F(BuiltContext, CarriesTheAccessRulesAndTheWebClient) {
+    EXPECT_EQ(context().access_rules.allowed_commands().size(), 116u);
+    ASSERT_NE(context().assets, nullptr);
+    EXPECT_TRUE(context().assets->lookup_asset("/index.html"));
+}
+
 TEST_F(BuiltContext, IsTheSameEachTimeItIsBuilt) {
     const auto again = build_application_context();
     EXPECT_EQ(again.configuration, configuration());

@@ -1,0 +1,45 @@
+#include "platform/gtk/gtk_data_context.hpp"
+
+#include "platform/gtk/gtk_scheme_request.hpp"
+
+namespace velto::platform::gtk {
+
+std::shared_ptr<GtkDataContext> GtkDataContext::persistent(
+    const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory) {
+    auto* manager =
+        webkit_website_data_manager_new("base-data-directory", data_directory.c_str(),
+                                        "base-cache-directory", cache_directory.c_str(), nullptr);
+    std::error_code ignored;
+    std::filesystem::create_directories(data_directory, ignored);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager),
+        (data_directory / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    auto* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return std::make_shared<GtkDataContext>(context, true);
+}
+
+std::shared_ptr<GtkDataContext> GtkDataContext::ephemeral() {
+    auto* manager = webkit_website_data_manager_new_ephemeral();
+    auto* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return std::make_shared<GtkDataContext>(context, false);
+}
+
+GtkDataContext::~GtkDataContext() {
+    g_object_unref(context_);
+}
+
+void GtkDataContext::register_scheme(const std::string& scheme) {
+    if (!schemes_.insert(scheme).second) {
+        return;
+    }
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &route_scheme_request, nullptr,
+                                           nullptr);
+    // Pages on https may only reach secure schemes, and fetch them only when CORS-enabled.
+    auto* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,41 @@
+// A WebKit web context with its website data manager: the application's persistent store,
+// a non-persistent one, or one kept in a given directory. The custom URL schemes are
+// registered on the context, which routes each request to the web view that made it.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/api/webview.hpp"
+
+namespace velto::platform::gtk {
+
+class GtkDataContext : public WebsiteDataContext {
+  public:
+    // Data under `data_directory`, caches under `cache_directory`, cookies in SQLite.
+    static std::shared_ptr<GtkDataContext> persistent(const std::filesystem::path& data_directory,
+                                                      const std::filesystem::path& cache_directory);
+    static std::shared_ptr<GtkDataContext> ephemeral();
+
+    explicit GtkDataContext(WebKitWebContext* context, bool persistent_store)
+        : context_(context), persistent_(persistent_store) {}
+    ~GtkDataContext() override;
+    GtkDataContext(const GtkDataContext&) = delete;
+    GtkDataContext& operator=(const GtkDataContext&) = delete;
+
+    bool is_persistent() const override { return persistent_; }
+    WebKitWebContext* context() const { return context_; }
+
+    // Once per scheme name: the request goes to the handler of the web view that made it.
+    void register_scheme(const std::string& scheme);
+
+  private:
+    WebKitWebContext* context_;
+    bool persistent_;
+    std::set<std::string> schemes_;
+};
+
+}  // namespace velto::platform::gtk

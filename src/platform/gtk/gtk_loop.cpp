@@ -1,0 +1,114 @@
+#include "platform/gtk/gtk_loop.hpp"
+
+#include <gtk/gtk.h>
+
+namespace velto::platform::gtk {
+
+GtkLoop::GtkLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+
+GtkLoop::~GtkLoop() {
+    g_main_loop_unref(loop_);
+}
+
+int GtkLoop::run(std::function<void(const PlatformEvent&)> handler) {
+    handler_ = std::move(handler);
+    main_thread_ = std::this_thread::get_id();
+    // Ready once the loop turns, as the application finishes launching.
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer self) -> gboolean {
+            static_cast<GtkLoop*>(self)->dispatch(LoopReady{});
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    if (!quitting_) {
+        g_main_loop_run(loop_);
+    }
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        dropped.swap(tasks_);
+    }
+    dropped.clear();
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    return status_;
+}
+
+void GtkLoop::quit(int status) {
+    {
+        std::lock_guard lock(mutex_);
+        if (quitting_) {
+            return;
+        }
+        quitting_ = true;
+        status_ = status;
+    }
+    g_main_loop_quit(loop_);
+}
+
+bool GtkLoop::post(Task task) {
+    std::lock_guard lock(mutex_);
+    if (ended_) {
+        return false;
+    }
+    tasks_.push_back(std::move(task));
+    if (!wake_pending_) {
+        wake_pending_ = true;
+        // Thread-safe: attaches to the default context and wakes it.
+        g_idle_add_full(G_PRIORITY_DEFAULT, &GtkLoop::drain, this, nullptr);
+    }
+    return true;
+}
+
+int GtkLoop::drain(void* self) {
+    auto& loop = *static_cast<GtkLoop*>(self);
+    while (true) {
+        Task task;
+        {
+            std::lock_guard lock(loop.mutex_);
+            if (loop.tasks_.empty() || loop.quitting_) {
+                loop.wake_pending_ = false;
+                return G_SOURCE_REMOVE;
+            }
+            task = std::move(loop.tasks_.front());
+            loop.tasks_.pop_front();
+        }
+        loop.guarded([&] { task(); });
+    }
+}
+
+bool GtkLoop::is_main_thread() const {
+    return std::this_thread::get_id() == main_thread_;
+}
+
+void GtkLoop::guarded(const std::function<void()>& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void GtkLoop::dispatch(const PlatformEvent& event) noexcept {
+    guarded([&] {
+        if (handler_) {
+            handler_(event);
+        }
+    });
+}
+
+void GtkLoop::fail(std::exception_ptr failure) noexcept {
+    if (!failure_) {
+        failure_ = failure;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        quitting_ = true;
+    }
+    g_main_loop_quit(loop_);
+}
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,195 @@
+#include "platform/gtk/gtk_platform.hpp"
+
+#include <gtk/gtk.h>
+
+#include <stdexcept>
+
+#include "platform/gtk/dock_badge.hpp"
+#include "platform/gtk/gtk_data_context.hpp"
+#include "platform/gtk/gtk_loop.hpp"
+#include "platform/gtk/gtk_webview.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace velto::platform::gtk {
+
+struct GtkPlatform::State {
+    explicit State(GtkPlatformOptions chosen)
+        : options(std::move(chosen)), badge("application://" + options.desktop_entry) {}
+
+    GtkPlatformOptions options;
+    GtkLoop loop;
+    DockBadge badge;
+    WindowId next_window = 1;
+    std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
+    std::shared_ptr<GtkDataContext> default_context;
+    std::optional<MenuBar> menu;
+    AboutInfo about;
+};
+
+namespace {
+
+GdkDisplay* display() {
+    return gdk_display_get_default();
+}
+
+using LiveWindow = std::pair<GtkPlatform*, WindowId>;
+
+void forget_live_window(GtkWidget*, gpointer data) {
+    const auto& [platform, id] = *static_cast<LiveWindow*>(data);
+    platform->forget_window(id);
+}
+
+std::filesystem::path xdg_folder(const char* base, const std::string& application_id) {
+    return std::filesystem::path(base) / application_id;
+}
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(GtkPlatformOptions options) {
+    g_set_prgname(options.program_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+        throw std::runtime_error("cannot open a display");
+    }
+    state_ = std::make_unique<State>(std::move(options));
+}
+
+GtkPlatform::~GtkPlatform() = default;
+
+EventLoop& GtkPlatform::loop() {
+    return state_->loop;
+}
+
+std::unique_ptr<Window> GtkPlatform::create_window(const WindowDescription& description) {
+    GtkWindow* parent = nullptr;
+    if (description.parent) {
+        const auto found = state_->windows.find(*description.parent);
+        parent = found == state_->windows.end() ? nullptr : found->second->gtk_window();
+    }
+    const WindowId id = state_->next_window++;
+    auto window = std::make_unique<GtkShellWindow>(state_->loop, id, description, parent);
+    if (state_->menu) {
+        window->set_menu(*state_->menu);
+    }
+    state_->windows[id] = window.get();
+    g_signal_connect_data(
+        window->gtk_window(), "destroy", G_CALLBACK(forget_live_window), new LiveWindow(this, id),
+        [](gpointer data, GClosure*) { delete static_cast<LiveWindow*>(data); },
+        static_cast<GConnectFlags>(0));
+    return window;
+}
+
+std::unique_ptr<WebView> GtkPlatform::create_webview(Window& window,
+                                                     WebViewDescription description) {
+    auto& host = dynamic_cast<GtkShellWindow&>(window);
+    std::shared_ptr<GtkDataContext> context =
+        std::dynamic_pointer_cast<GtkDataContext>(description.data_context);
+    if (!context) {
+        context = std::dynamic_pointer_cast<GtkDataContext>(default_data_context());
+    }
+    auto webview =
+        std::make_unique<GtkShellWebView>(state_->loop, std::move(context), std::move(description));
+    host.set_content(webview->widget());
+    gtk_widget_grab_focus(webview->widget());
+    return webview;
+}
+
+std::shared_ptr<WebsiteDataContext> GtkPlatform::default_data_context() {
+    if (!state_->default_context) {
+        const auto& id = state_->options.application_id;
+        state_->default_context = GtkDataContext::persistent(
+            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id));
+    }
+    return state_->default_context;
+}
+
+std::shared_ptr<WebsiteDataContext> GtkPlatform::ephemeral_data_context() {
+    return GtkDataContext::ephemeral();
+}
+
+std::shared_ptr<WebsiteDataContext> GtkPlatform::data_context_in(
+    const std::filesystem::path& directory) {
+    return GtkDataContext::persistent(directory, directory / "cache");
+}
+
+void GtkPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {
+    state_->menu = menu;
+    state_->about = about;
+    g_set_application_name(about.product_name.c_str());
+    for (auto& [id, window] : state_->windows) {
+        window->set_menu(menu);
+    }
+}
+
+void GtkPlatform::show_about() {
+    auto* dialog = gtk_about_dialog_new();
+    auto* about = GTK_ABOUT_DIALOG(dialog);
+    gtk_about_dialog_set_program_name(about, state_->about.product_name.c_str());
+    gtk_about_dialog_set_version(about, state_->about.version.c_str());
+    for (const auto& [id, window] : state_->windows) {
+        if (gtk_window_is_active(window->gtk_window())) {
+            gtk_window_set_transient_for(GTK_WINDOW(dialog), window->gtk_window());
+        }
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+std::vector<Monitor> GtkPlatform::monitors() const {
+    std::vector<Monitor> monitors;
+    const int count = gdk_display_get_n_monitors(display());
+    for (int i = 0; i < count; ++i) {
+        monitors.push_back(describe_monitor(gdk_display_get_monitor(display(), i)));
+    }
+    return monitors;
+}
+
+std::optional<Monitor> GtkPlatform::primary_monitor() const {
+    auto* primary = gdk_display_get_primary_monitor(display());
+    if (primary == nullptr && gdk_display_get_n_monitors(display()) > 0) {
+        primary = gdk_display_get_monitor(display(), 0);
+    }
+    return primary == nullptr ? std::nullopt : std::optional<Monitor>(describe_monitor(primary));
+}
+
+std::optional<Monitor> GtkPlatform::monitor_from_point(double x, double y) const {
+    for (const auto& monitor : monitors()) {
+        const bool inside = x >= monitor.position.x && y >= monitor.position.y &&
+                            x < monitor.position.x + static_cast<double>(monitor.size.width) &&
+                            y < monitor.position.y + static_cast<double>(monitor.size.height);
+        if (inside) {
+            return monitor;
+        }
+    }
+    return std::nullopt;
+}
+
+CursorPosition GtkPlatform::cursor_position() const {
+    auto* seat = gdk_display_get_default_seat(display());
+    auto* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+    if (pointer == nullptr) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    GdkScreen* screen = nullptr;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    const int scale =
+        screen == nullptr
+            ? 1
+            : gdk_monitor_get_scale_factor(gdk_display_get_monitor_at_point(display(), x, y));
+    return {static_cast<double>(x * scale), static_cast<double>(y * scale)};
+}
+
+void GtkPlatform::set_badge_label(std::optional<std::string> label) {
+    state_->badge.set_label(std::move(label));
+}
+
+std::optional<std::string> GtkPlatform::badge_label() const {
+    return state_->badge.label();
+}
+
+void GtkPlatform::forget_window(WindowId id) {
+    state_->windows.erase(id);
+}
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,53 @@
+// The desktop platform on GTK 3 and WebKitGTK 4.1.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/api/platform.hpp"
+
+namespace velto::platform::gtk {
+
+struct GtkPlatformOptions {
+    // Names the application's data and cache folders under the XDG directories.
+    std::string application_id;
+    std::string program_name = "quillmere";
+    // The launcher entry the dock badge is published for.
+    std::string desktop_entry = "quillmere.desktop";
+};
+
+class GtkPlatform : public Platform {
+  public:
+    // Throws std::runtime_error when no display can be opened.
+    explicit GtkPlatform(GtkPlatformOptions options);
+    ~GtkPlatform() override;
+    GtkPlatform(const GtkPlatform&) = delete;
+    GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+    EventLoop& loop() override;
+    std::unique_ptr<Window> create_window(const WindowDescription& description) override;
+    std::unique_ptr<WebView> create_webview(Window& window,
+                                            WebViewDescription description) override;
+    std::shared_ptr<WebsiteDataContext> default_data_context() override;
+    std::shared_ptr<WebsiteDataContext> ephemeral_data_context() override;
+    std::shared_ptr<WebsiteDataContext> data_context_in(
+        const std::filesystem::path& directory) override;
+    void install_application_menu(const MenuBar& menu, const AboutInfo& about) override;
+    void show_about() override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Monitor> primary_monitor() const override;
+    std::optional<Monitor> monitor_from_point(double x, double y) const override;
+    CursorPosition cursor_position() const override;
+    void set_badge_label(std::optional<std::string> label) override;
+    std::optional<std::string> badge_label() const override;
+
+    // A window that has gone can no longer be a parent.
+    void forget_window(WindowId id);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace velto::platform::gtk

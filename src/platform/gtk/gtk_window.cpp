@@ -1,0 +1,289 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/gtk/gtk_loop.hpp"
+#include "platform/gtk/gtk_menu.hpp"
+
+namespace velto::platform::gtk {
+
+namespace {
+
+int to_int(double points) {
+    return static_cast<int>(std::lround(points));
+}
+
+void apply_size_limits(GtkWindow* window, const WindowDescription& description) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (description.min_width || description.min_height) {
+        geometry.min_width = to_int(description.min_width.value_or(0));
+        geometry.min_height = to_int(description.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (description.max_width || description.max_height) {
+        geometry.max_width = to_int(description.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = to_int(description.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
+    }
+}
+
+void apply_icon(GtkWindow* window, const WindowIconPixels& icon) {
+    if (icon.width == 0 || icon.height == 0 ||
+        icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) {
+        return;
+    }
+    auto* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    auto* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
+                               GtkWindow* parent)
+    : loop_(loop),
+      id_(id),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      visible_on_create_(description.visible),
+      maximizable_(description.maximizable),
+      minimizable_(description.minimizable),
+      always_on_top_(description.always_on_top),
+      theme_(description.theme.value_or(Theme::light)) {
+    g_object_ref(window_);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+    gtk_window_set_title(window_, description.title.c_str());
+    gtk_window_set_default_size(window_, to_int(description.width), to_int(description.height));
+    gtk_window_set_resizable(window_, description.resizable);
+    gtk_window_set_decorated(window_, description.decorations);
+    gtk_window_set_deletable(window_, description.closable);
+    gtk_window_set_keep_above(window_, description.always_on_top);
+    gtk_window_set_keep_below(window_, description.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window_, description.skip_taskbar);
+    gtk_window_set_accept_focus(window_, description.focusable);
+    gtk_window_set_focus_on_map(window_, description.focus);
+    apply_size_limits(window_, description);
+    if (description.icon) {
+        apply_icon(window_, *description.icon);
+    }
+    if (parent != nullptr) {
+        gtk_window_set_transient_for(window_, parent);
+    }
+    if (description.center) {
+        gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    } else if (description.x && description.y) {
+        gtk_window_move(window_, to_int(*description.x), to_int(*description.y));
+    }
+    if (description.maximized) {
+        gtk_window_maximize(window_);
+    }
+    if (description.fullscreen) {
+        gtk_window_fullscreen(window_);
+    }
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    gtk_widget_show(box_);
+    if (visible_on_create_) {
+        gtk_widget_show(GTK_WIDGET(window_));
+    }
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (!destroyed_) {
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+    if (accelerators_ != nullptr) {
+        g_object_unref(accelerators_);
+    }
+    g_object_unref(window_);
+}
+
+void GtkShellWindow::set_content(GtkWidget* content) {
+    gtk_box_pack_end(GTK_BOX(box_), content, TRUE, TRUE, 0);
+    gtk_widget_show(content);
+}
+
+void GtkShellWindow::set_menu(const MenuBar& menu) {
+    if (menu_bar_ != nullptr || destroyed_) {
+        return;
+    }
+    accelerators_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, accelerators_);
+    menu_bar_ = build_menu_bar(menu, accelerators_, loop_, id_);
+    gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menu_bar_);
+}
+
+std::string GtkShellWindow::title() const {
+    const char* title = gtk_window_get_title(window_);
+    return title == nullptr ? std::string() : title;
+}
+
+void GtkShellWindow::set_title(std::string_view title) {
+    gtk_window_set_title(window_, std::string(title).c_str());
+}
+
+double GtkShellWindow::scale_factor() const {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+}
+
+PhysicalSize GtkShellWindow::inner_size() const {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
+}
+
+PhysicalSize GtkShellWindow::outer_size() const {
+    auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) {
+        return inner_size();
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {static_cast<std::uint32_t>(frame.width * scale),
+            static_cast<std::uint32_t>(frame.height * scale)};
+}
+
+PhysicalPosition GtkShellWindow::inner_position() const {
+    auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    int x = 0;
+    int y = 0;
+    if (gdk != nullptr) {
+        gdk_window_get_origin(gdk, &x, &y);
+    }
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {x * scale, y * scale};
+}
+
+PhysicalPosition GtkShellWindow::outer_position() const {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return {x * scale, y * scale};
+}
+
+std::optional<Monitor> GtkShellWindow::current_monitor() const {
+    auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) {
+        return std::nullopt;
+    }
+    auto* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+    if (monitor == nullptr) {
+        return std::nullopt;
+    }
+    return describe_monitor(monitor);
+}
+
+bool GtkShellWindow::is_maximized() const {
+    return gtk_window_is_maximized(window_) != 0;
+}
+bool GtkShellWindow::is_focused() const {
+    return gtk_window_is_active(window_) != 0;
+}
+bool GtkShellWindow::is_decorated() const {
+    return gtk_window_get_decorated(window_) != 0;
+}
+bool GtkShellWindow::is_resizable() const {
+    return gtk_window_get_resizable(window_) != 0;
+}
+bool GtkShellWindow::is_closable() const {
+    return gtk_window_get_deletable(window_) != 0;
+}
+bool GtkShellWindow::is_visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0;
+}
+bool GtkShellWindow::is_enabled() const {
+    return gtk_widget_get_sensitive(GTK_WIDGET(window_)) != 0;
+}
+
+void GtkShellWindow::maximize() {
+    gtk_window_maximize(window_);
+}
+void GtkShellWindow::unmaximize() {
+    gtk_window_unmaximize(window_);
+}
+void GtkShellWindow::minimize() {
+    gtk_window_iconify(window_);
+}
+
+void GtkShellWindow::set_fullscreen(bool fullscreen) {
+    if (fullscreen) {
+        gtk_window_fullscreen(window_);
+    } else {
+        gtk_window_unfullscreen(window_);
+    }
+}
+
+void GtkShellWindow::show() {
+    gtk_widget_show(GTK_WIDGET(window_));
+}
+void GtkShellWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_));
+}
+void GtkShellWindow::focus() {
+    gtk_window_present(window_);
+}
+
+void GtkShellWindow::destroy() {
+    if (!destroyed_) {
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& window = *static_cast<GtkShellWindow*>(self);
+    // The shell decides: it destroys the window or lets a listening page hold it back.
+    window.loop_.dispatch(WindowCloseRequested{window.id_});
+    return TRUE;
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto& window = *static_cast<GtkShellWindow*>(self);
+    if (std::exchange(window.destroyed_, true)) {
+        return;
+    }
+    window.loop_.post(
+        [&loop = window.loop_, id = window.id_] { loop.dispatch(WindowDestroyed{id}); });
+}
+
+gboolean GtkShellWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->state_ = event->new_window_state;
+    return FALSE;
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+    GdkRectangle geometry{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    auto size = [scale](const GdkRectangle& r) {
+        return PhysicalSize{static_cast<std::uint32_t>(r.width * scale),
+                            static_cast<std::uint32_t>(r.height * scale)};
+    };
+    auto position = [scale](const GdkRectangle& r) {
+        return PhysicalPosition{r.x * scale, r.y * scale};
+    };
+    return Monitor{model == nullptr ? std::nullopt : std::optional<std::string>(model),
+                   size(geometry), position(geometry), WorkArea{position(work), size(work)},
+                   static_cast<double>(scale)};
+}
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,82 @@
+// A GtkWindow holding the menu bar and, once created, the web view.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/api/menu.hpp"
+#include "platform/api/window.hpp"
+
+namespace velto::platform::gtk {
+
+class GtkLoop;
+
+class GtkShellWindow : public Window {
+  public:
+    GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
+                   GtkWindow* parent);
+    ~GtkShellWindow() override;
+    GtkShellWindow(const GtkShellWindow&) = delete;
+    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+
+    GtkWindow* gtk_window() const { return window_; }
+    // The web view takes the space below the menu bar.
+    void set_content(GtkWidget* content);
+    void set_menu(const MenuBar& menu);
+
+    WindowId id() const override { return id_; }
+    std::string title() const override;
+    void set_title(std::string_view title) override;
+    PhysicalSize inner_size() const override;
+    PhysicalSize outer_size() const override;
+    PhysicalPosition inner_position() const override;
+    PhysicalPosition outer_position() const override;
+    double scale_factor() const override;
+    Theme theme() const override { return theme_; }
+    std::optional<Monitor> current_monitor() const override;
+
+    bool is_fullscreen() const override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+    bool is_minimized() const override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+    bool is_maximized() const override;
+    bool is_focused() const override;
+    bool is_decorated() const override;
+    bool is_resizable() const override;
+    bool is_maximizable() const override { return maximizable_; }
+    bool is_minimizable() const override { return minimizable_; }
+    bool is_closable() const override;
+    bool is_visible() const override;
+    bool is_enabled() const override;
+    bool is_always_on_top() const override { return always_on_top_; }
+
+    void maximize() override;
+    void unmaximize() override;
+    void minimize() override;
+    void set_fullscreen(bool fullscreen) override;
+    void show() override;
+    void hide() override;
+    void focus() override;
+    void destroy() override;
+
+  private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+
+    GtkLoop& loop_;
+    WindowId id_;
+    GtkWindow* window_;
+    GtkWidget* box_;
+    GtkWidget* menu_bar_ = nullptr;
+    GtkAccelGroup* accelerators_ = nullptr;
+    bool visible_on_create_;
+    bool maximizable_;
+    bool minimizable_;
+    bool always_on_top_;
+    Theme theme_;
+    GdkWindowState state_{};
+    bool destroyed_ = false;
+};
+
+// Monitors in physical pixels.
+Monitor describe_monitor(GdkMonitor* monitor);
+
+}  // namespace velto::platform::gtk

@@ -1,0 +1,33 @@
+// The client started as a child process, with its standard output collected.
+#pragma once
+
+#include <sys/types.h>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velto::e2e {
+
+class AppProcess {
+  public:
+    // Extra environment entries are set on top of the test's own.
+    AppProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment = {});
+    ~AppProcess();  // kills the child if it still runs
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status, or none when the child had not ended by then (or ended by a signal:
+    // -signal).
+    std::optional<int> wait(std::chrono::milliseconds limit);
+    bool running();
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+}  // namespace velto::e2e

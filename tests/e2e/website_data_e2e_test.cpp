@@ -1,0 +1,53 @@
+// The main window's cookies and local storage are there again after a restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app_process.hpp"
+#include "http_test_server.hpp"
+#include "x_display.hpp"
+
+namespace velto::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Reports what the page found, then stores a persistent cookie and a local-storage entry.
+constexpr const char* kPage = R"(<!doctype html><title>data</title><script>
+const found = 'storage=' + localStorage.getItem('kept') + ';cookie=' + document.cookie;
+localStorage.setItem('kept', 'yes');
+document.cookie = 'kept=yes; max-age=86400; path=/';
+fetch('/report?' + encodeURIComponent(found));
+</script>)";
+
+std::optional<std::string> one_launch(XDisplay& display, HttpTestServer& server,
+                                      const std::filesystem::path& home) {
+    AppProcess app(QUILLMERE_E2E_APP, {server.url()},
+                   {{"XDG_DATA_HOME", (home / "data").string()},
+                    {"XDG_CACHE_HOME", (home / "cache").string()}});
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    if (!window) {
+        return std::nullopt;
+    }
+    // Closed as soon as the page has stored its data: nothing may be lost on the way out.
+    auto report = server.next_report(20s);
+    display.request_close(window->id);
+    EXPECT_EQ(app.wait(20s), 0);
+    return report;
+}
+
+TEST(WebsiteData, CookiesAndLocalStorageOfTheMainWindowSurviveARestart) {
+    const auto home =
+        std::filesystem::temp_directory_path() / ("quillmere-e2e-data-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    XDisplay display;
+    HttpTestServer server(kPage);
+
+    EXPECT_EQ(one_launch(display, server, home), "storage=null;cookie=");
+    EXPECT_EQ(one_launch(display, server, home), "storage=yes;cookie=kept=yes");
+    EXPECT_TRUE(std::filesystem::exists(home / "data" / "com.quillmere.org" / "cookies.sqlite"));
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace velto::e2e

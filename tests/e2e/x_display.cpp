@@ -1,0 +1,137 @@
+#include "x_display.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace velto::e2e {
+
+struct XDisplay::Impl {
+    Display* display = nullptr;
+    Atom pid_atom = 0;
+    Atom protocols = 0;
+    Atom delete_window = 0;
+    Atom net_wm_name = 0;
+    Atom utf8 = 0;
+};
+
+namespace {
+
+std::optional<unsigned long> cardinal_property(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (count == 1 && format == 32) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    XFree(data);
+    return value;
+}
+
+std::string title_of(Display* display, Window window, Atom net_wm_name, Atom utf8) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+}  // namespace
+
+XDisplay::XDisplay() : impl_(new Impl) {
+    impl_->display = XOpenDisplay(nullptr);
+    if (impl_->display == nullptr) {
+        delete impl_;
+        throw std::runtime_error("no X display");
+    }
+    impl_->pid_atom = XInternAtom(impl_->display, "_NET_WM_PID", False);
+    impl_->protocols = XInternAtom(impl_->display, "WM_PROTOCOLS", False);
+    impl_->delete_window = XInternAtom(impl_->display, "WM_DELETE_WINDOW", False);
+    impl_->net_wm_name = XInternAtom(impl_->display, "_NET_WM_NAME", False);
+    impl_->utf8 = XInternAtom(impl_->display, "UTF8_STRING", False);
+}
+
+XDisplay::~XDisplay() {
+    XCloseDisplay(impl_->display);
+    delete impl_;
+}
+
+std::vector<XWindowInfo> XDisplay::windows_of(pid_t pid) {
+    std::vector<XWindowInfo> found;
+    Window root = DefaultRootWindow(impl_->display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(impl_->display, False);
+    if (XQueryTree(impl_->display, root, &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        const auto owner = cardinal_property(impl_->display, children[i], impl_->pid_atom);
+        if (!owner || *owner != static_cast<unsigned long>(pid)) {
+            continue;
+        }
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(impl_->display, children[i], &attributes) == 0) {
+            continue;
+        }
+        found.push_back({children[i],
+                         title_of(impl_->display, children[i], impl_->net_wm_name, impl_->utf8),
+                         attributes.width, attributes.height, attributes.map_state == IsViewable});
+    }
+    XFree(children);
+    return found;
+}
+
+std::optional<XWindowInfo> XDisplay::wait_for_window(pid_t pid, const std::string& title,
+                                                     std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& window : windows_of(pid)) {
+            if (window.mapped && window.title == title) {
+                return window;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+void XDisplay::request_close(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = impl_->protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(impl_->delete_window);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(impl_->display, window, False, NoEventMask, &event);
+    XFlush(impl_->display);
+}
+
+}  // namespace velto::e2e

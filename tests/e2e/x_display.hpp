@@ -1,0 +1,41 @@
+// What the end-to-end tests ask of the X server: the windows a process shows, their title
+// and size, and the window manager's close request.
+#pragma once
+
+#include <sys/types.h>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velto::e2e {
+
+struct XWindowInfo {
+    unsigned long id = 0;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    bool mapped = false;
+};
+
+class XDisplay {
+  public:
+    XDisplay();  // the display in $DISPLAY; throws when there is none
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // Mapped top-level windows whose _NET_WM_PID is `pid`.
+    std::vector<XWindowInfo> windows_of(pid_t pid);
+    // Waits until a mapped window of `pid` has that title.
+    std::optional<XWindowInfo> wait_for_window(pid_t pid, const std::string& title,
+                                               std::chrono::milliseconds limit);
+    // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends for the close button.
+    void request_close(unsigned long window);
+
+  private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace velto::e2e

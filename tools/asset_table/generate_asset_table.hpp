@@ -1,0 +1,26 @@
+// The build step: the front-end directory in, the table's source and blob out.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "asset_table/asset_compression.hpp"
+
+namespace quillmere {
+
+struct AssetTableSummary {
+    std::size_t files = 0;
+    std::size_t uncompressed_bytes = 0;
+    std::size_t compressed_bytes = 0;
+    std::size_t script_hashes = 0;
+};
+
+// Outputs whose contents would not change are left untouched, so that nothing downstream is
+// rebuilt for nothing.
+std::expected<AssetTableSummary, std::string> generate_asset_table(
+    const std::filesystem::path& dist_directory, const std::filesystem::path& source_path,
+    const std::filesystem::path& blob_path, int quality = kBestQuality);
+
+}  // namespace quillmere
