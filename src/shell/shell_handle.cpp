@@ -1,6 +1,7 @@
 #include "shell/shell_handle.hpp"
 
 #include "shell/shell.hpp"
+#include "support/fatal_error.hpp"
 
 namespace velto {
 
@@ -32,7 +33,12 @@ void ShellHandle::spawn_blocking(platform::Task task) const {
 }
 
 const quillmere::ApplicationContext& ShellHandle::context() const {
-    return *static_cast<const quillmere::ApplicationContext*>(shell_->inputs_.context.get());
+    const auto* context =
+        static_cast<const quillmere::ApplicationContext*>(shell_->inputs_.context.get());
+    if (context == nullptr) {
+        throw FatalError("the shell was started without an application context");
+    }
+    return *context;
 }
 
 std::string_view ShellHandle::bridge_key() const {

@@ -93,6 +93,13 @@ void GtkLoop::guarded(const std::function<void()>& step) noexcept {
 }
 
 void GtkLoop::dispatch(const PlatformEvent& event) noexcept {
+    {
+        // Widgets torn down after the loop has ended report to no one.
+        std::lock_guard lock(mutex_);
+        if (ended_) {
+            return;
+        }
+    }
     guarded([&] {
         if (handler_) {
             handler_(event);

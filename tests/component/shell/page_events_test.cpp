@@ -1,0 +1,171 @@
+// Page listeners: registration through the "event" plug-in, delivery of native events, and
+// the close request a listening page holds back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/window_from_settings.hpp"
+#include "shell_fixture.hpp"
+
+namespace velto {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing::Probe;
+using testing::ReplySlot;
+using testing::ShellRun;
+
+// Calls an "event" command as a page of `webview` would, and waits for its answer.
+CommandReply call_event(ShellHandle shell, std::string command, nlohmann::json body,
+                        std::string webview = "main") {
+    ReplySlot slot;
+    auto invocation = testing::invocation_for(shell, std::move(command), std::move(body), webview,
+                                              slot.responder());
+    const auto taken = shell.dispatch_to_plugin("event", invocation);
+    EXPECT_EQ(taken, std::optional<bool>(true));
+    auto reply = slot.wait();
+    EXPECT_TRUE(reply) << "no answer";
+    return reply.value_or(CommandReply::error_message("no answer"));
+}
+
+nlohmann::json listen_body(std::string event, nlohmann::json target, std::uint32_t handler) {
+    return {{"event", std::move(event)}, {"target", std::move(target)}, {"handler", handler}};
+}
+
+std::string ok_json(const CommandReply& reply) {
+    const auto* ok = std::get_if<CommandReply::JsonSuccess>(&reply.body());
+    return ok ? ok->json : "<not ok>";
+}
+
+// Events run as tasks: the test drives them from a worker, as the bridge's answers arrive.
+void from_worker(ShellHandle shell, std::function<void()> steps) {
+    shell.spawn([steps = std::move(steps)] { steps(); });
+}
+
+TEST(PageEvents, ACloseRequestIsHeldBackWhileAPageOfTheWindowListens) {
+    ShellRun run;
+    Probe probe;
+    std::string listen_answer;
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            listen_answer =
+                ok_json(call_event(shell, "listen",
+                                   listen_body("velto://close-requested",
+                                               {{"kind", "Window"}, {"label", "main"}}, 77)));
+            (void)shell.run_on_main_thread(
+                [&] { run.platform.click_close(run.window_id("Quillmere")); });
+        });
+    };
+    probe.on_event = [&](ShellHandle shell, const LoopEvent& event) {
+        if (std::holds_alternative<WindowCloseRequestedEvent>(event)) {
+            // The page decides later: here it destroys the window itself.
+            run.platform.loop().post([shell] { shell.destroy_window("main"); });
+        }
+    };
+    run.add(probe.plugin());
+
+    ASSERT_EQ(run.run(), 0);
+    const auto& webview = *run.platform.webviews().front();
+    EXPECT_EQ(listen_answer, "0");
+    const auto& scripts = webview.evaluated_scripts;
+    EXPECT_THAT(scripts,
+                Contains(HasSubstr("[\"velto://close-requested\"]||{})[0]={handlerId:77}")));
+    EXPECT_THAT(scripts, Contains("window.__internal_unstable_listeners_function_id__({event:"
+                                  "\"velto://close-requested\",payload:null},[0])"));
+    EXPECT_THAT(probe.events, Contains("close-requested:main"));
+    EXPECT_THAT(probe.events, Contains("destroyed:main"));
+}
+
+TEST(PageEvents, WithoutAListenerTheWindowClosesAtOnceAndUnlistenStopsDelivery) {
+    ShellRun run;
+    Probe probe;
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            const auto id =
+                ok_json(call_event(shell, "listen",
+                                   listen_body("velto://close-requested",
+                                               {{"kind", "Window"}, {"label", "main"}}, 5)));
+            call_event(shell, "unlisten",
+                       {{"event", "velto://close-requested"}, {"eventId", std::stoul(id)}});
+            (void)shell.run_on_main_thread(
+                [&] { run.platform.click_close(run.window_id("Quillmere")); });
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.platform.windows().front()->destroyed);
+}
+
+TEST(PageEvents, EmitReachesListenersAndCreationEventsReachPages) {
+    ShellRun run;
+    Probe probe;
+    CommandReply bad_name = CommandReply::ok(nullptr);
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            call_event(shell, "listen",
+                       listen_body("news", {{"kind", "Window"}, {"label", "main"}}, 1));
+            call_event(shell, "listen",
+                       listen_body("velto://window-created", {{"kind", "Any"}}, 2));
+            call_event(shell, "listen",
+                       listen_body("velto://webview-created", {{"kind", "Any"}}, 3));
+            call_event(shell, "emit", {{"event", "news"}, {"payload", {{"n", 1}}}});
+            call_event(shell, "emit_to",
+                       {{"target", {{"kind", "Webview"}, {"label", "other"}}}, {"event", "news"}});
+            bad_name = call_event(shell, "emit", {{"event", "bad name"}});
+            (void)shell.create_window(window_request_from_settings(
+                testing::window_settings("meeting-1", "https://app.quillmere.com/m", "Meeting"),
+                std::nullopt));
+            shell.quit(0);
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+
+    const auto& scripts = run.platform.webviews().front()->evaluated_scripts;
+    const auto dispatch = [](std::string event, std::string payload, std::string ids) {
+        return "window.__internal_unstable_listeners_function_id__({event:\"" + event +
+               "\",payload:" + payload + "}," + ids + ")";
+    };
+    EXPECT_THAT(scripts, Contains(dispatch("news", "{\"n\":1}", "[0]")));
+    EXPECT_EQ(
+        std::ranges::count_if(
+            scripts, [](const std::string& s) { return s.find("{event:\"news\"") != s.npos; }),
+        1);  // the emit to another web view did not reach it
+    EXPECT_THAT(scripts,
+                Contains(dispatch("velto://webview-created", "{\"label\":\"meeting-1\"}", "[2]")));
+    EXPECT_THAT(scripts,
+                Contains(dispatch("velto://window-created", "{\"label\":\"meeting-1\"}", "[1]")));
+    EXPECT_EQ(bad_name, CommandReply::error_message(
+                            "invalid args `event` for command `emit`: Event name must include "
+                            "only alphanumeric characters, `-`, `/`, `:` and `_`."));
+}
+
+TEST(PageEvents, ArgumentErrorsUseThePageFacingTexts) {
+    ShellRun run;
+    Probe probe;
+    std::vector<CommandReply> replies;
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            replies.push_back(
+                call_event(shell, "listen", {{"event", "x"}, {"target", {{"kind", "Any"}}}}));
+            auto negative = listen_body("x", {{"kind", "Any"}}, 1);
+            negative["handler"] = -1;
+            replies.push_back(call_event(shell, "listen", negative));
+            replies.push_back(call_event(shell, "listen", nlohmann::json::array()));
+            shell.quit(0);
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0],
+              CommandReply::error_message("invalid args `handler` for command `listen`: "
+                                          "command listen missing required key handler"));
+    EXPECT_FALSE(replies[1].is_ok());
+    EXPECT_EQ(replies[2], CommandReply::error_message("invalid args `event` for command `listen`: "
+                                                      "command listen missing required key event"));
+}
+
+}  // namespace
+}  // namespace velto
