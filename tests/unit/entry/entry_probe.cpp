@@ -5,8 +5,10 @@
 #include <limits>
 #include <string_view>
 
+#include "context/build_application_context.hpp"
 #include "entry/context_thread.hpp"
 #include "entry/process_start.hpp"
+#include "entry/program.hpp"
 #include "support/fatal_error.hpp"
 
 namespace {
@@ -17,7 +19,17 @@ int failing_build() {
 }
 
 void run_mode(std::string_view mode) {
-    if (mode == "context-fails") {
+    if (mode == "built-in-text-fails") {
+        // The real program's steps with a version text that does not parse.
+        quillmere::program_main(
+            [] {
+                auto texts = quillmere::default_built_in_texts();
+                texts.version = "3.1";
+                return quillmere::build_application_context(texts);
+            },
+            [](velto::ShellBuilder, quillmere::ApplicationContext)
+                -> std::expected<int, velto::ShellError> { std::abort(); });
+    } else if (mode == "context-fails") {
         quillmere::build_on_context_thread<int>(failing_build);
     } else if (mode == "no-thread") {
         quillmere::build_on_context_thread<int>([] { return 1; },

@@ -63,6 +63,22 @@ TEST(ProcessStart, ContextFailureReportsThreadFirstThenMainAndEnds101) {
     EXPECT_LT(message, main_line);
 }
 
+TEST(ProcessStart, ABuiltInTextThatDoesNotParseStopsTheStart) {
+    const Outcome outcome = run_probe("built-in-text-fails");
+    EXPECT_EQ(outcome.status, 101);
+    const auto thread_report =
+        outcome.error_text.find("thread 'generated velto context creation' (");
+    const auto message = outcome.error_text.find(
+        " at src/main:10:10:\ncalled `Result::unwrap()` on an `Err` value: ");
+    const auto main_line =
+        outcome.error_text.find("the generated application context failed during its creation");
+    ASSERT_NE(thread_report, std::string::npos) << outcome.error_text;
+    ASSERT_NE(message, std::string::npos) << outcome.error_text;
+    ASSERT_NE(main_line, std::string::npos) << outcome.error_text;
+    EXPECT_LT(thread_report, message);
+    EXPECT_LT(message, main_line);
+}
+
 TEST(ProcessStart, ThreadThatCannotStartIsFatal) {
     const Outcome outcome = run_probe("no-thread");
     EXPECT_EQ(outcome.status, 101);

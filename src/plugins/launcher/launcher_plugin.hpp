@@ -1,0 +1,10 @@
+// The process launcher (plug-in "shell").
+#pragma once
+
+#include "shell/plugin.hpp"
+
+namespace velto {
+
+PluginInstance init_process_launcher();
+
+}  // namespace velto
