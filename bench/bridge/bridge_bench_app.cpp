@@ -1,0 +1,167 @@
+// One measured run in the real web view, written to a results file as JSON.
+//   bridge_bench_app invoke <scheme|fallback> <results-file>: the shell with its bridge; the
+//       page calls "plugin:bench|ping", answered at once on the main thread.
+//   bridge_bench_app floor <scheme|fallback> <results-file>: the engine's floor on the same
+//       platform layer: a bare "ipc" scheme handler answering each fetch at once, or a bare
+//       script message answered by one script evaluation.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "context/application_context.hpp"
+#include "context/build_application_context.hpp"
+#include "context/window_url.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "shell/plugin_builder.hpp"
+#include "shell/run.hpp"
+#include "shell/shell_builder.hpp"
+
+namespace {
+
+using velto::platform::SchemeRequest;
+using velto::platform::SchemeResponder;
+using velto::platform::SchemeResponse;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+SchemeResponse page_file(const SchemeRequest& request) {
+    const auto address = velto::parse_web_address(request.uri);
+    const std::string path = address ? address->path : "";
+    std::ifstream file(std::string(BRIDGE_BENCH_PAGES_DIR) + path, std::ios::binary);
+    if (path.find("..") != std::string::npos || !file) {
+        return {404, {}, {}};
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    const char* type = path.ends_with(".html") ? "text/html" : "text/javascript";
+    return {200, {{"Content-Type", type}}, bytes_of(content.str())};
+}
+
+std::string page_address(const std::string& road, const std::string& kind) {
+    return "velto://localhost/" + road + ".html?kind=" + kind;
+}
+
+velto::PluginInstance bench_plugin(std::string results_file) {
+    auto builder = velto::new_plugin_builder("bench");
+    builder.command_handler([results_file](velto::Invocation& invocation) {
+        if (invocation.command == "ping") {
+            invocation.responder.ok(nullptr);
+            return true;
+        }
+        if (invocation.command == "report") {
+            std::ofstream(results_file) << std::get<nlohmann::json>(invocation.body).dump();
+            invocation.responder.ok(nullptr);
+            invocation.shell.quit(0);
+            return true;
+        }
+        return false;
+    });
+    return *velto::finish_plugin(std::move(builder));
+}
+
+quillmere::AccessRules bench_access_rules() {
+    const auto main_window = velto::parse_label_pattern("main").value();
+    quillmere::ResolvedAccess access;
+    for (const char* command : {"plugin:bench|ping", "plugin:bench|report"}) {
+        quillmere::insert_command_grants(access.allowed_commands, command,
+                                         {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
+                                                                  .window_labels = {main_window}}});
+    }
+    return quillmere::new_access_rules({}, std::move(access));
+}
+
+int run_invoke(velto::platform::Platform& platform, const std::string& road,
+               const std::string& results_file) {
+    quillmere::WindowSettings window;
+    window.label = "main";
+    window.url = quillmere::read_window_url(page_address(road, "invoke"));
+    window.title = "bridge bench";
+    velto::ShellInputs inputs;
+    inputs.product_name = "Quillmere";
+    inputs.version = "3.1.54";
+    inputs.windows.push_back(std::move(window));
+    inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
+        return page_file(request);
+    };
+    auto context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
+    context->access_rules = bench_access_rules();
+    inputs.context = std::move(context);
+    auto builder = velto::add_plugin(velto::new_shell_builder(), bench_plugin(results_file));
+    const auto status = velto::run_shell(std::move(builder), std::move(inputs), platform);
+    return status ? *status : 101;
+}
+
+SchemeResponse floor_answer(std::string body) {
+    SchemeResponse response{200, {}, bytes_of(body)};
+    response.headers.append("Content-Type", "application/json");
+    response.headers.append("Access-Control-Allow-Origin", "*");
+    response.headers.append("Access-Control-Allow-Headers", "*");
+    return response;
+}
+
+int run_floor(velto::platform::Platform& platform, const std::string& road,
+              const std::string& results_file) {
+    std::unique_ptr<velto::platform::Window> window;
+    std::unique_ptr<velto::platform::WebView> view;
+    auto finish = [&platform, results_file](std::string results) {
+        std::ofstream(results_file) << results;
+        platform.loop().quit(0);
+    };
+    return platform.loop().run([&](const velto::platform::PlatformEvent& event) {
+        if (!std::holds_alternative<velto::platform::LoopReady>(event)) {
+            return;
+        }
+        velto::platform::WindowDescription frame;
+        frame.title = "bridge bench";
+        window = platform.create_window(frame);
+        velto::platform::WebViewDescription description;
+        description.url = page_address(road, "floor");
+        description.schemes["velto"] = [](SchemeRequest request, SchemeResponder responder) {
+            responder.respond(page_file(request));
+        };
+        description.schemes["ipc"] = [finish](SchemeRequest request, SchemeResponder responder) {
+            if (request.uri.ends_with("/report")) {
+                finish(std::string(request.body.begin(), request.body.end()));
+            }
+            responder.respond(floor_answer("null"));
+        };
+        description.on_script_message = [finish, &view](velto::platform::ScriptMessage message) {
+            const auto parsed = nlohmann::json::parse(message.text.value_or(""), nullptr, false);
+            if (parsed.contains("report")) {
+                finish(parsed["report"].dump());
+                return;
+            }
+            view->evaluate_script("window.__floorAnswer(" + parsed["id"].dump() + ")");
+        };
+        view = platform.create_webview(*window, std::move(description));
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <invoke|floor> <scheme|fallback> <results-file>\n",
+                     argv[0]);
+        return 2;
+    }
+    try {
+        const std::string kind = argv[1];
+        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        const int status = kind == "invoke" ? run_invoke(platform, argv[2], argv[3])
+                                            : run_floor(platform, argv[2], argv[3]);
+        std::fflush(nullptr);
+        std::_Exit(status);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fatal: %s\n", error.what());
+        return 101;
+    }
+}

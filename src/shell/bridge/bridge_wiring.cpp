@@ -1,0 +1,100 @@
+#include "shell/bridge/bridge_wiring.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "context/application_context.hpp"
+#include "shell/bridge/channel_command.hpp"
+#include "shell/bridge/ipc_request.hpp"
+#include "shell/bridge/script_message.hpp"
+#include "shell/parked_channel_data.hpp"
+#include "shell/receive_command.hpp"
+#include "shell/scripts/page_scripts.hpp"
+#include "shell/state_store.hpp"
+
+namespace velto {
+
+namespace {
+
+void write_to_standard_error(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+}
+
+CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview) {
+    return [shell, webview](CommandRequest request, CommandResponder responder) {
+        const CommandEnvironment environment{
+            .bridge_key = shell.bridge_key(),
+            .shell = shell,
+            .webview = webview,
+            .admit =
+                [shell](std::string_view command, const WebviewRef& caller,
+                        const quillmere::RequestOrigin& origin) {
+                    // The check reads only the grant maps, which are fixed before the first page
+                    // loads; the rules' lock guards the scope conversions, which it never touches.
+                    return quillmere::admit_command(shell.context().access_rules, command,
+                                                    caller.window_label, caller.label, origin);
+                },
+            .dispatch_to_plugin =
+                [shell](std::string_view plugin, Invocation& invocation) {
+                    return shell.dispatch_to_plugin(plugin, invocation);
+                },
+            .report = write_to_standard_error,
+        };
+        receive_command(std::move(request), std::move(responder), environment);
+    };
+}
+
+}  // namespace
+
+void serve_ipc_request(ShellHandle shell, const WebviewRef& webview,
+                       platform::SchemeRequest request, platform::SchemeResponder responder) {
+    const bool known = shell.find_webview(webview.label).has_value();
+    handle_ipc_request(request, known, receiver_for(shell, webview), responder);
+}
+
+void serve_script_message(ShellHandle shell, const WebviewRef& webview,
+                          platform::ScriptMessage message) {
+    // Anything but a text, or a web view the shell no longer knows, is dropped without trace.
+    if (!message.text || !shell.find_webview(webview.label)) {
+        return;
+    }
+    handle_script_message(*message.text, message.frame_url, receiver_for(shell, webview),
+                          [shell, label = webview.label](std::string script) {
+                              shell.evaluate_script(label, std::move(script));
+                          });
+}
+
+std::vector<std::string> bridge_page_scripts(const PageScriptInputs& inputs) {
+    return page_scripts(inputs.ipc_client_script, inputs.window_label, inputs.webview_label,
+                        inputs.plugin_scripts);
+}
+
+std::optional<std::string> builtin_plugin_page_script(std::string_view plugin) {
+    struct BuiltinScript {
+        std::string_view plugin;
+        std::string (*render)();
+    };
+    static constexpr BuiltinScript kScripts[] = {
+        {"path", [] { return std::string(path_plugin_script()); }},
+        {"event", [] { return std::string(event_plugin_script()); }},
+        {"window", render_drag_region_script},
+        {"webview", [] { return std::string(print_script()); }},
+    };
+    for (const BuiltinScript& entry : kScripts) {
+        if (entry.plugin == plugin) {
+            return entry.render();
+        }
+    }
+    return std::nullopt;
+}
+
+bool channel_plugin_command(Invocation& invocation) {
+    const auto parked = invocation.shell.state().get<ParkedChannelData>();
+    if (!parked) {
+        return false;
+    }
+    return handle_channel_command(invocation, *parked);
+}
+
+}  // namespace velto

@@ -1,0 +1,16 @@
+// The one command of the channel plug-in "__VELTO_CHANNEL__": "fetch" of a parked payload.
+#pragma once
+
+#include <string_view>
+
+#include "platform/api/http_headers.hpp"
+#include "shell/command_reply.hpp"
+#include "shell/parked_channel_data.hpp"
+
+namespace velto {
+
+// Reads the data id from "Velto-Channel-Id", removes the entry and answers it (raw bytes or
+// JSON); the body is ignored. Failures answer "missing channel id header" or "data not found".
+CommandReply fetch_parked_data(const platform::HeaderList& headers, ParkedChannelData& parked);
+
+}  // namespace velto

@@ -1,0 +1,28 @@
+// One parsed page call, as either road of the bridge delivers it.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/api/http_headers.hpp"
+#include "support/url.hpp"
+
+namespace velto {
+
+// A JSON value, or the raw bytes of an "application/octet-stream" request.
+using CommandBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+struct CommandRequest {
+    std::string cmd;  // the full name as sent: "plugin:notification|notify"
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    Url url;  // the page's origin (scheme) or the posting frame's address (fallback)
+    CommandBody body;
+    platform::HeaderList headers;
+    std::string invoke_key;
+};
+
+}  // namespace velto

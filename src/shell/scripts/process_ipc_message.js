@@ -1,0 +1,31 @@
+function processIpcMessage(message) {
+  // Raw kinds travel as the request body; everything else as JSON text.
+  if (
+    message instanceof ArrayBuffer ||
+    ArrayBuffer.isView(message) ||
+    Array.isArray(message)
+  ) {
+    return { contentType: 'application/octet-stream', data: message }
+  }
+  const data = JSON.stringify(message, function (_key, value) {
+    if (value instanceof Map) {
+      return Object.fromEntries(value.entries())
+    }
+    if (value instanceof Uint8Array) {
+      return Array.from(value)
+    }
+    if (value instanceof ArrayBuffer) {
+      return Array.from(new Uint8Array(value))
+    }
+    if (
+      value !== null &&
+      typeof value === 'object' &&
+      '__VELTO_TO_IPC_KEY__' in value &&
+      typeof value.__VELTO_TO_IPC_KEY__ === 'function'
+    ) {
+      return value.__VELTO_TO_IPC_KEY__()
+    }
+    return value
+  })
+  return { contentType: 'application/json', data: data }
+}

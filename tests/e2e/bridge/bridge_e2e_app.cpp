@@ -1,0 +1,111 @@
+// The client with the bridge's test plug-in "e2e": opens the main window on one of the test
+// pages, served from the program's own scheme, and writes what the page reports to a file.
+// Usage: bridge_e2e_app <page.html> <results-file>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bridge_probe_plugin.hpp"
+#include "context/application_context.hpp"
+#include "context/build_application_context.hpp"
+#include "context/window_url.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "shell/run.hpp"
+#include "shell/scripts/page_scripts.hpp"
+#include "shell/shell_builder.hpp"
+
+namespace {
+
+using velto::platform::SchemeRequest;
+using velto::platform::SchemeResponse;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// The pages from the source tree, and the bare CoreScript for the early-call check.
+SchemeResponse page_file(const SchemeRequest& request) {
+    const auto address = velto::parse_web_address(request.uri);
+    const std::string path = address ? address->path : "";
+    if (path == "/core.js") {
+        return {200, {{"Content-Type", "text/javascript"}}, bytes_of(velto::render_core_script())};
+    }
+    std::ifstream file(std::string(BRIDGE_PAGES_DIR) + path, std::ios::binary);
+    if (path.find("..") != std::string::npos || !file) {
+        return {404, {}, {}};
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    const char* type = path.ends_with(".html") ? "text/html" : "text/javascript";
+    return {200, {{"Content-Type", type}}, bytes_of(content.str())};
+}
+
+// Grants for the probe's commands, and for a command and a plug-in that do not exist, so that
+// the page meets the dispatcher's answers rather than the access check's.
+quillmere::AccessRules probe_access_rules() {
+    const auto main_window = velto::parse_label_pattern("main").value();
+    quillmere::ResolvedAccess access;
+    for (const char* command :
+         {"echo", "fail", "echo_later", "big", "header", "stream", "finish", "nope"}) {
+        quillmere::insert_command_grants(access.allowed_commands,
+                                         std::string("plugin:e2e|") + command,
+                                         {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
+                                                                  .window_labels = {main_window}}});
+    }
+    quillmere::insert_command_grants(
+        access.allowed_commands, "plugin:nope|x",
+        {quillmere::CommandGrant{.origin = quillmere::OwnPages{}, .window_labels = {main_window}}});
+    return quillmere::new_access_rules({}, std::move(access));
+}
+
+velto::ShellInputs inputs_for(const std::string& page) {
+    quillmere::WindowSettings window;
+    window.label = "main";
+    window.url = quillmere::read_window_url("velto://localhost/" + page);
+    window.title = "bridge";
+    velto::ShellInputs inputs;
+    inputs.product_name = "Quillmere";
+    inputs.version = "3.1.54";
+    inputs.windows.push_back(std::move(window));
+    inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
+        return page_file(request);
+    };
+    auto context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
+    context->access_rules = probe_access_rules();
+    inputs.context = std::move(context);
+    return inputs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <page.html> <results-file>\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::string results_file = argv[2];
+        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        auto builder = velto::add_plugin(
+            velto::new_shell_builder(),
+            velto::testing::bridge_probe_plugin([results_file](const nlohmann::json& results) {
+                std::ofstream(results_file) << results.dump();
+            }));
+        const auto status = velto::run_shell(std::move(builder), inputs_for(argv[1]), platform);
+        if (!status) {
+            std::fprintf(stderr, "running the application failed: %s\n",
+                         status.error().message.c_str());
+            return 101;
+        }
+        std::fflush(nullptr);
+        std::_Exit(*status);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fatal: %s\n", error.what());
+        return 101;
+    }
+}

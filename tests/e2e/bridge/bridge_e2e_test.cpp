@@ -1,0 +1,97 @@
+// The bridge in the real web view: a page of the program's own scheme calls commands over the
+// ipc scheme, or, with the scheme blocked by its content-security policy, over the script
+// message, and reports what it saw.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app_process.hpp"
+
+namespace velto::e2e {
+namespace {
+
+using json = nlohmann::json;
+
+// Runs the app on `page` until the page has reported; its results.
+json run_page(const std::string& page) {
+    const auto results = std::filesystem::temp_directory_path() /
+                         ("bridge-" + std::to_string(::getpid()) + "-" + page + ".json");
+    std::filesystem::remove(results);
+    AppProcess app(BRIDGE_E2E_APP, {page, results.string()});
+    const auto status = app.wait(std::chrono::seconds(60));
+    EXPECT_EQ(status, 0) << page;
+    std::ifstream file(results);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::filesystem::remove(results);
+    return json::parse(text.str(), nullptr, false);
+}
+
+json resolved(json value) {
+    return {{"resolved", std::move(value)}};
+}
+json rejected(std::string reason) {
+    return {{"rejected", std::move(reason)}};
+}
+
+json channel_events(std::string_view bytes_kind_when_fetched) {
+    return {{"events",
+             {{{"index", 0}, {"kind", "string"}, {"size", 8189}, {"last", "z"}},
+              {{"index", 1}, {"kind", "string"}, {"size", 8190}, {"last", "z"}},
+              {{"index", 2}, {"kind", "bytes"}, {"size", 1023}, {"last", 2}},
+              {{"index", 3}, {"kind", bytes_kind_when_fetched}, {"size", 1024}, {"last", 2}}}},
+            {"end", 4}};
+}
+
+// What both roads give alike.
+void expect_common(const json& results, std::string_view road) {
+    EXPECT_EQ(results["echo"],
+              resolved({{"body", {{"text", "h\u00e9llo"}, {"n", {1, 2}}}}, {"road", road}}));
+    EXPECT_EQ(results["failure"], rejected("it broke"));
+    EXPECT_EQ(results["unknownCommand"], rejected("Command nope not found"));
+    EXPECT_EQ(results["unknownPlugin"], rejected("plugin nope not found"));
+    EXPECT_EQ(results["applicationCommand"], rejected("Command get_all_windows not found"));
+    EXPECT_EQ(results["task"], json({{"value", 42}}));
+    EXPECT_EQ(results["large"], 20000);
+    EXPECT_EQ(results["headers"], "yes");
+    EXPECT_EQ(
+        results["globals"],
+        json({{"same", true},
+              {"metadata",
+               {{"currentWindow", {{"label", "main"}}}, {"currentWebview", {{"label", "main"}}}}},
+              {"path", {{"sep", "/"}, {"delimiter", ":"}}}}));
+    EXPECT_EQ(results["frame"],
+              json({{"internals", "undefined"}, {"ipc", "undefined"}, {"isVelto", "undefined"}}));
+    EXPECT_EQ(results["earlyCalls"],
+              json({{"seen", {"first", "second", "third"}}, {"withinMs", true}}));
+    EXPECT_EQ(results["wrongKey"], "no answer");
+    EXPECT_EQ(results["road"], road);
+}
+
+TEST(BridgeE2e, PageCallsCommandsOverTheIpcScheme) {
+    const json results = run_page("scheme.html");
+    ASSERT_TRUE(results.is_object()) << "the page reported nothing";
+    expect_common(results, "scheme");
+    // Raw bytes travel as request and answer bodies; a plain array is sent as its bytes.
+    EXPECT_EQ(results["bytes"], json({{"bytes", {0, 1, 127, 255}}}));
+    EXPECT_EQ(results["plainArray"], json({{"bytes", {3, 4, 5}}}));
+    EXPECT_EQ(results["channel"], channel_events("bytes"));
+}
+
+TEST(BridgeE2e, BlockedSchemeSwitchesToTheScriptMessage) {
+    const json results = run_page("fallback.html");
+    ASSERT_TRUE(results.is_object()) << "the page reported nothing";
+    expect_common(results, "fallback");
+    // The fallback message is JSON: bytes arrive as arrays of numbers, both ways.
+    EXPECT_EQ(results["bytes"], json({{"body", {0, 1, 127, 255}}, {"road", "fallback"}}));
+    EXPECT_EQ(results["plainArray"], json({{"body", {3, 4, 5}}, {"road", "fallback"}}));
+    EXPECT_EQ(results["channel"], channel_events("array"));
+}
+
+}  // namespace
+}  // namespace velto::e2e
