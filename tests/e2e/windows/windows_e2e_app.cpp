@@ -10,12 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "context/access/build_access_rules.hpp"
-#include "context/access/built_in_permissions.hpp"
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/plugin_builder.hpp"
+#include "report_plugin.hpp"
 #include "shell/run.hpp"
 #include "shell/shell_builder.hpp"
 #include "shell/shell_inputs_from_context.hpp"
@@ -47,32 +45,6 @@ SchemeResponse page_file(const SchemeRequest& request) {
     return {200, {{"Content-Type", type}}, bytes_of(content.str())};
 }
 
-// The built-in grants, and the report command for the program's own pages in "main".
-quillmere::AccessRules rules_with_report() {
-    quillmere::ResolvedAccess access;
-    access.allowed_commands = quillmere::build_command_grants(quillmere::built_in_service_sites());
-    quillmere::insert_command_grants(
-        access.allowed_commands, "plugin:e2e|report",
-        {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
-                                 .window_labels = {velto::parse_label_pattern("main").value()}}});
-    return quillmere::new_access_rules(quillmere::build_permission_catalogue(), std::move(access));
-}
-
-velto::PluginInstance report_plugin(std::filesystem::path results) {
-    auto builder = velto::new_plugin_builder("e2e");
-    builder.command_handler([results](velto::Invocation& invocation) {
-        if (invocation.command != "report") {
-            return false;
-        }
-        const auto& body = std::get<nlohmann::json>(invocation.body);
-        const auto phase = body.value("phase", std::string("unnamed"));
-        std::ofstream(results / (phase + ".json")) << body["results"].dump();
-        invocation.responder.ok(nullptr);
-        return true;
-    });
-    return *velto::finish_plugin(std::move(builder));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,13 +63,13 @@ int main(int argc, char** argv) {
         auto context = quillmere::build_application_context();
         context.configuration.app.windows.front().url =
             quillmere::read_window_url("velto://localhost/main.html");
-        context.access_rules = rules_with_report();
+        context.access_rules = velto::e2e::rules_with_report();
         auto inputs = velto::shell_inputs_from(std::move(context));
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
             return page_file(request);
         };
         velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
-        builder = velto::add_plugin(std::move(builder), report_plugin(results));
+        builder = velto::add_plugin(std::move(builder), velto::e2e::report_plugin(results));
         const auto status = velto::run_shell(std::move(builder), std::move(inputs), platform);
         if (!status) {
             std::fprintf(stderr, "running the application failed: %s\n",
