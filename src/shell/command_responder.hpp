@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/command_reply.hpp"
+#include "support/one_shot.hpp"
 
 namespace velto {
 
@@ -15,19 +16,18 @@ class CommandResponder {
     using Sink = std::function<void(CommandReply)>;
 
     CommandResponder() = default;
-    explicit CommandResponder(Sink sink);
+    explicit CommandResponder(Sink sink) : channel_(std::move(sink)) {}
 
     // False when the request had been answered before.
-    bool reply(CommandReply reply) const;
+    bool reply(CommandReply reply) const { return channel_.send(std::move(reply)); }
     bool ok(const nlohmann::json& value) const { return reply(CommandReply::ok(value)); }
     bool error(std::string message) const {
         return reply(CommandReply::error_message(std::move(message)));
     }
-    bool answered() const;
+    bool answered() const { return channel_.sent(); }
 
   private:
-    struct State;
-    std::shared_ptr<State> state_;
+    OneShot<CommandReply> channel_;
 };
 
 }  // namespace velto

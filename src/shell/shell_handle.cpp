@@ -49,6 +49,10 @@ const std::string& ShellHandle::ipc_client_script() const {
     return shell_->ipc_client_script_;
 }
 
+const std::optional<platform::WindowIconPixels>& ShellHandle::default_window_icon() const {
+    return shell_->inputs_.default_window_icon;
+}
+
 std::vector<std::string> ShellHandle::window_labels() const {
     std::vector<std::string> labels;
     auto windows = shell_->windows_.lock();

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/api/event_loop.hpp"
+#include "platform/api/window.hpp"
 #include "shell/event_target.hpp"
 #include "shell/shell_error.hpp"
 #include "shell/webview_ref.hpp"
@@ -59,6 +60,8 @@ class ShellHandle {
     const quillmere::ApplicationContext& context() const;
     std::string_view bridge_key() const;
     const std::string& ipc_client_script() const;
+    // Given to every window whose settings name no icon.
+    const std::optional<platform::WindowIconPixels>& default_window_icon() const;
 
     // Registries; safe from any thread.
     std::vector<std::string> window_labels() const;

@@ -55,7 +55,11 @@ std::expected<void, ShellError> Shell::create_window(WindowRequest request) {
         windows->emplace(label, std::move(record));
     }
 
-    const bool with_webview = request.webview.has_value();
+    // Before the native creation, whose "velto://window-created" follows: event deliveries
+    // off the main thread are posted, and pages hear the two in the order they happen.
+    if (request.webview) {
+        handle().emit(kWebviewCreated, nlohmann::json{{"label", label}});
+    }
     if (is_main_thread()) {
         if (auto created = create_native(request); !created) {
             forget_window(label);
@@ -76,9 +80,6 @@ std::expected<void, ShellError> Shell::create_window(WindowRequest request) {
             windows->erase(label);
             return std::unexpected(ShellError{kSendFailed});
         }
-    }
-    if (with_webview) {
-        handle().emit(kWebviewCreated, nlohmann::json{{"label", label}});
     }
     return {};
 }

@@ -1,16 +1,15 @@
-// The client as the end-to-end tests run it: the real shell on the GTK backend, with the
-// main window pointed at a page of the test's own. Usage:
+// The client as the end-to-end tests run it: the program's own steps on the GTK backend, with
+// the main window pointed at a page of the test's own. Usage:
 //   quillmere_e2e_app <main-url> [--second-window <url>]
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "context/build_application_context.hpp"
-#include "platform/gtk/gtk_platform.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
+#include "entry/process_start.hpp"
+#include "entry/program.hpp"
+#include "entry/run_on_desktop.hpp"
 #include "support/url.hpp"
 
 namespace {
@@ -54,15 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <main-url> [--second-window <url>]\n", argv[0]);
         return 2;
     }
-    try {
-        auto context = context_for(argc, argv);
-        velto::platform::gtk::GtkPlatform platform(
-            {.application_id = context.configuration.identifier});
-        const auto error = velto::run(velto::new_shell_builder(), std::move(context), platform);
-        std::fprintf(stderr, "running the application failed: %s\n", error.message.c_str());
-        return 101;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "fatal: %s\n", error.what());
-        return 101;
-    }
+    return quillmere::start_program([argc, argv] {
+        quillmere::program_main([argc, argv] { return context_for(argc, argv); },
+                                quillmere::run_on_desktop);
+    });
 }

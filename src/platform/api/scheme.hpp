@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/api/http_headers.hpp"
+#include "support/one_shot.hpp"
 
 namespace velto::platform {
 
@@ -31,15 +32,14 @@ class SchemeResponder {
     using Sink = std::function<void(SchemeResponse)>;
 
     SchemeResponder() = default;
-    explicit SchemeResponder(Sink sink);
+    explicit SchemeResponder(Sink sink) : channel_(std::move(sink)) {}
 
     // False when the request had been answered before.
-    bool respond(SchemeResponse response) const;
-    bool answered() const;
+    bool respond(SchemeResponse response) const { return channel_.send(std::move(response)); }
+    bool answered() const { return channel_.sent(); }
 
   private:
-    struct State;
-    std::shared_ptr<State> state_;
+    OneShot<SchemeResponse> channel_;
 };
 
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;

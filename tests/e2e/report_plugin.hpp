@@ -1,0 +1,21 @@
+// The test plug-in "e2e" through which end-to-end pages tell the test what they saw: its
+// "report" command writes {phase, results} to <results-dir>/<phase>.json.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "context/access/access_rules.hpp"
+#include "shell/plugin.hpp"
+
+namespace velto::e2e {
+
+// The built-in grants, and "plugin:e2e|report" for the program's own pages in "main".
+quillmere::AccessRules rules_with_report();
+
+// `page_script`, when given, is injected into every page like any plug-in's script.
+PluginInstance report_plugin(std::filesystem::path results,
+                             std::optional<std::string> page_script = std::nullopt);
+
+}  // namespace velto::e2e

@@ -1,0 +1,156 @@
+// Windows as a page of the main window meets them in the real client: listing, the meeting
+// window and its label, sizes, refusals, the dock badge on the session bus and the maximize
+// toggle of a drag region.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app_process.hpp"
+#include "window_state_agent.hpp"
+#include "x_display.hpp"
+
+namespace velto::e2e {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kMeeting = "meeting-ckq7f2x9a0001abcdefghijkl";
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(path) && !read_file(path).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+json rejected(std::string reason) {
+    return {{"rejected", std::move(reason)}};
+}
+
+class WindowsE2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::filesystem::temp_directory_path() /
+                ("quillmere-windows-e2e-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home_ / "results");
+    }
+    void TearDown() override { std::filesystem::remove_all(home_); }
+
+    // The page's report of `phase`, or null when none came (or the page failed).
+    json report(const std::string& phase, std::chrono::milliseconds limit = 60s) {
+        const auto file = home_ / "results" / (phase + ".json");
+        const auto failed = home_ / "results" / "failed.json";
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (wait_for_file(file, 100ms)) {
+                return json::parse(read_file(file), nullptr, false);
+            }
+            if (std::filesystem::exists(failed)) {
+                ADD_FAILURE() << "the page failed: " << read_file(failed);
+                return nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"XDG_DATA_HOME", (home_ / "data").string()},
+                {"XDG_CACHE_HOME", (home_ / "cache").string()}};
+    }
+
+    std::filesystem::path home_;
+};
+
+TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximize) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+    const auto bus_log = home_ / "bus.log";
+    AppProcess monitor("/bin/sh", {"-c",
+                                   "exec dbus-monitor --session "
+                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
+                                       bus_log.string()});
+    WindowStateAgent agent;
+    XDisplay display;
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string()}, environment());
+    if (std::filesystem::exists(home_ / "results" / "skipped.json") ||
+        (app.wait(2s) == 0 && std::filesystem::exists(home_ / "results" / "skipped.json"))) {
+        GTEST_SKIP() << read_file(home_ / "results" / "skipped.json");
+    }
+
+    const json opened = report("opened");
+    ASSERT_TRUE(opened.is_object()) << "the page reported nothing";
+    EXPECT_EQ(opened["before"], json({"main"}));
+    EXPECT_EQ(opened["create"], json({{"resolved", nullptr}}));
+    EXPECT_EQ(opened["listed"].size(), 2u);
+    EXPECT_NE(std::ranges::find(opened["listed"], json(kMeeting)), opened["listed"].end());
+    EXPECT_EQ(opened["second"],
+              rejected(std::string("a webview with label `") + kMeeting + "` already exists"));
+    EXPECT_EQ(opened["webviews"].size(), 2u);
+    EXPECT_EQ(opened["show"], rejected("Command plugin:window|show not allowed by ACL"));
+    EXPECT_EQ(opened["setFocus"], rejected("Command plugin:window|set_focus not allowed by ACL"));
+    EXPECT_EQ(opened["print"], rejected("Command plugin:webview|print not allowed by ACL"));
+    EXPECT_EQ(opened["overlay"], rejected("Command set_overlay_icon not found"));
+    EXPECT_EQ(opened["createWebview"],
+              rejected("runtime error: `create_webview` is not part of this build"));
+    EXPECT_EQ(opened["badge"], json({{"resolved", nullptr}}));
+    EXPECT_EQ(opened["mainInner"], json({{"width", 1600}, {"height", 900}}));
+    EXPECT_EQ(opened["meetingInner"], json({{"width", 800}, {"height", 600}}));
+    EXPECT_EQ(opened["meetingTitle"], "Meeting");
+    EXPECT_EQ(opened["scale"], 1.0);
+    EXPECT_TRUE(opened["mainOuter"]["width"].get<int>() >= 1600) << opened["mainOuter"];
+    EXPECT_TRUE(opened["mainPosition"].contains("x") && opened["mainPosition"].contains("y"));
+    EXPECT_EQ(opened["primary"]["size"], json({{"width", 1920}, {"height", 1080}}));
+    EXPECT_GT(opened["webviewSize"]["height"].get<int>(), 0) << opened["webviewSize"];
+
+    // The badge's count reached the launcher entry on the session bus.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (read_file(bus_log).find("int64 5") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto signals = read_file(bus_log);
+    EXPECT_NE(signals.find("member=Update"), std::string::npos) << signals;
+    EXPECT_NE(signals.find("int64 5"), std::string::npos) << signals;
+
+    // Closing the meeting window frees its label.
+    const auto meeting = display.wait_for_window(app.pid(), "Meeting", 20s);
+    ASSERT_TRUE(meeting) << "no meeting window on screen";
+    display.request_close(meeting->id);
+    const json reopened = report("reopened");
+    ASSERT_TRUE(reopened.is_object());
+    EXPECT_EQ(reopened["gone"], true);
+    EXPECT_EQ(reopened["again"], json({{"resolved", nullptr}}));
+
+    const json clicked = report("double-click");
+    ASSERT_TRUE(clicked.is_object());
+    EXPECT_EQ(clicked["startsMaximized"], false);
+    EXPECT_EQ(clicked["afterInert"], false) << "a region marked false toggled";
+    EXPECT_EQ(clicked["maximized"], true);
+    EXPECT_EQ(clicked["restored"], true);
+    EXPECT_EQ(agent.requests(), (std::vector<std::string>{"maximize", "restore"}));
+
+    for (const auto& window : display.windows_of(app.pid())) {
+        display.request_close(window.id);
+    }
+    EXPECT_EQ(app.wait(20s), 0);
+}
+
+}  // namespace
+}  // namespace velto::e2e
