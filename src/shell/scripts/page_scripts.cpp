@@ -97,7 +97,9 @@ std::vector<std::string> page_scripts(std::string_view ipc_client_script,
     scripts.emplace_back(source::bootstrap);
     scripts.emplace_back(ipc_client_script);
     scripts.push_back(render_metadata_script(window_label, webview_label));
-    scripts.push_back(render_page_init_script());
+    // The same for every web view: rendered once, on first use.
+    static const std::string page_init = render_page_init_script();
+    scripts.push_back(page_init);
     for (const std::string& script : plugin_scripts) {
         scripts.push_back(wrap_plugin_script(script));
     }
