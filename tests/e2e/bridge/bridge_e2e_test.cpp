@@ -70,6 +70,13 @@ void expect_common(const json& results, std::string_view road) {
     EXPECT_EQ(results["earlyCalls"],
               json({{"seen", {"first", "second", "third"}}, {"withinMs", true}}));
     EXPECT_EQ(results["wrongKey"], "no answer");
+    // The page scripts of the window and web-view groups call commands the grants refuse.
+    EXPECT_EQ(results["print"], rejected("Command plugin:webview|print not allowed by ACL"));
+    EXPECT_EQ(results["dragRegion"], json({{"marked", true},
+                                           {"markedFalse", false},
+                                           {"unmarked", false},
+                                           {"secondButton", false},
+                                           {"doubleClick", false}}));
     // A payload that cannot be written rejects its own call and leaves the road as it was.
     EXPECT_EQ(results["unencodable"], "TypeError");
     EXPECT_EQ(results["road"], road);

@@ -125,6 +125,28 @@ async function wrongKeyUnanswered() {
   return answered ? 'answered' : 'no answer'
 }
 
+// The drag-region script takes single primary-button presses on marked elements only.
+function dragRegionPresses() {
+  function pressed(attribute, detail, button) {
+    const element = document.createElement('div')
+    if (attribute !== null) {
+      element.setAttribute('data-velto-drag-region', attribute)
+    }
+    document.body.appendChild(element)
+    const event = new MouseEvent('mousedown', { bubbles: true, cancelable: true, detail: detail, button: button })
+    element.dispatchEvent(event)
+    element.remove()
+    return event.defaultPrevented
+  }
+  return {
+    marked: pressed('', 1, 0),
+    markedFalse: pressed('false', 1, 0),
+    unmarked: pressed(null, 1, 0),
+    secondButton: pressed('', 1, 2),
+    doubleClick: pressed('', 2, 0)
+  }
+}
+
 function shapeOf(answer) {
   return answer instanceof ArrayBuffer ? { bytes: bytesOf(answer) } : answer
 }
@@ -151,6 +173,8 @@ function shapeOf(answer) {
   await check('earlyCalls', earlyCallsQueue)
   await check('channel', streamChannel)
   await check('wrongKey', wrongKeyUnanswered)
+  await check('print', () => settle(window.print()))
+  await check('dragRegion', dragRegionPresses)
   await check('unencodable', async () => {
     const circular = {}
     circular.self = circular
