@@ -13,6 +13,24 @@
     return Array.isArray(data) ? new Uint8Array(data) : data
   }
 
+  // The options' headers, with the bridge's own set over same-named ones.
+  function requestHeaders(options, contentType, callback, error) {
+    const own = {
+      'Content-Type': contentType,
+      'Velto-Callback': String(callback),
+      'Velto-Error': String(error),
+      'Velto-Invoke-Key': invokeKey
+    }
+    if (!options || !options.headers) {
+      return own
+    }
+    const headers = new Headers(options.headers)
+    for (const name in own) {
+      headers.set(name, own[name])
+    }
+    return headers
+  }
+
   function readBody(response) {
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
     return contentType === 'application/json'
@@ -39,15 +57,10 @@
     const { contentType, data } = processIpcMessage(payload)
     let request
     try {
-      const headers = new Headers((options && options.headers) || {})
-      headers.set('Content-Type', contentType)
-      headers.set('Velto-Callback', String(callback))
-      headers.set('Velto-Error', String(error))
-      headers.set('Velto-Invoke-Key', invokeKey)
       request = fetch(window.__VELTO_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
         method: 'POST',
         body: requestBody(data),
-        headers: headers
+        headers: requestHeaders(options, contentType, callback, error)
       })
     } catch (reason) {
       fallBack(message, reason)
