@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "support/json_text.hpp"
+
 namespace velto {
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
@@ -65,7 +67,7 @@ std::expected<std::uint32_t, std::string> json_to_u32(const nlohmann::json& valu
         value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
         return static_cast<std::uint32_t>(value.get<std::int64_t>());
     }
-    return std::unexpected("invalid value: " + value.dump() + ", expected u32");
+    return std::unexpected("invalid value: " + to_json_text(value) + ", expected u32");
 }
 
 }  // namespace velto

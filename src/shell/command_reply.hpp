@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/json_text.hpp"
+
 namespace velto {
 
 class CommandReply {
@@ -30,7 +32,10 @@ class CommandReply {
     static CommandReply ok_json_text(std::string json) {
         return CommandReply(JsonSuccess{std::move(json)});
     }
-    static CommandReply ok(const nlohmann::json& value) { return ok_json_text(value.dump()); }
+    // Text that is not UTF-8 is replaced, so a result always reaches the page.
+    static CommandReply ok(const nlohmann::json& value) {
+        return ok_json_text(to_json_text(value));
+    }
     static CommandReply ok_bytes(std::vector<std::uint8_t> bytes) {
         return CommandReply(BytesSuccess{std::move(bytes)});
     }

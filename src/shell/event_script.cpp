@@ -1,9 +1,11 @@
 #include "shell/event_script.hpp"
 
+#include "support/json_text.hpp"
+
 namespace velto {
 
 std::string script_json(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return to_json_text(value);
 }
 
 std::string listener_registration(std::string_view event, std::uint32_t event_id,

@@ -1,7 +1,7 @@
 #include "shell/bridge/callback_script.hpp"
 
 #include "shell/bridge/fill_text.hpp"
-#include "shell/bridge/json_text.hpp"
+#include "support/json_text.hpp"
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #include "shell/bridge/ipc_answer.hpp"
 
-#include "shell/bridge/json_text.hpp"
+#include "support/json_text.hpp"
 
 namespace velto {
 

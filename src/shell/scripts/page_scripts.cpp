@@ -5,6 +5,7 @@
 
 #include "shell/scripts/script_sources.hpp"
 #include "shell/scripts/template_rendering.hpp"
+#include "support/json_text.hpp"
 
 namespace velto {
 
@@ -16,8 +17,7 @@ constexpr std::string_view kProtocolScheme = "http";
 
 // Labels come from pages; invalid UTF-8 must not stop a web view from being made.
 std::string json_string(std::string_view text) {
-    return nlohmann::json(std::string(text))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return to_json_text(nlohmann::json(std::string(text)));
 }
 
 }  // namespace

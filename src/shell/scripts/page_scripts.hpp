@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "context/access/access_check.hpp"
+
 namespace velto {
 
 inline constexpr std::string_view kPageSystemName = "macos";
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__VELTO_CHANNEL__|fetch";
+using quillmere::kChannelFetchCommand;
 
 // Rendered once per launch with the bridge key; every web view shares the result.
 std::string render_ipc_client_script(std::string_view bridge_key);
