@@ -12,12 +12,12 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "context/application_context.hpp"
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
+#include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/plugin_builder.hpp"
 #include "shell/run.hpp"
@@ -29,21 +29,8 @@ using velto::platform::SchemeRequest;
 using velto::platform::SchemeResponder;
 using velto::platform::SchemeResponse;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
 SchemeResponse page_file(const SchemeRequest& request) {
-    const auto address = velto::parse_web_address(request.uri);
-    const std::string path = address ? address->path : "";
-    std::ifstream file(std::string(BRIDGE_BENCH_PAGES_DIR) + path, std::ios::binary);
-    if (path.find("..") != std::string::npos || !file) {
-        return {404, {}, {}};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const char* type = path.ends_with(".html") ? "text/html" : "text/javascript";
-    return {200, {{"Content-Type", type}}, bytes_of(content.str())};
+    return velto::e2e::page_file(BRIDGE_BENCH_PAGES_DIR, velto::e2e::request_path(request));
 }
 
 std::string page_address(const std::string& road, const std::string& kind) {
@@ -102,7 +89,7 @@ int run_invoke(velto::platform::Platform& platform, const std::string& road,
 }
 
 SchemeResponse floor_answer(std::string body) {
-    SchemeResponse response{200, {}, bytes_of(body)};
+    SchemeResponse response{200, {}, velto::e2e::bytes_of(body)};
     response.headers.append("Content-Type", "application/json");
     response.headers.append("Access-Control-Allow-Origin", "*");
     response.headers.append("Access-Control-Allow-Headers", "*");

@@ -6,13 +6,13 @@
 #include <exception>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bridge_probe_plugin.hpp"
 #include "context/application_context.hpp"
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
+#include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
@@ -23,25 +23,15 @@ namespace {
 using velto::platform::SchemeRequest;
 using velto::platform::SchemeResponse;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
 // The pages from the source tree, and the bare CoreScript for the early-call check.
 SchemeResponse page_file(const SchemeRequest& request) {
-    const auto address = velto::parse_web_address(request.uri);
-    const std::string path = address ? address->path : "";
+    const std::string path = velto::e2e::request_path(request);
     if (path == "/core.js") {
-        return {200, {{"Content-Type", "text/javascript"}}, bytes_of(velto::render_core_script())};
+        return {200,
+                {{"Content-Type", "text/javascript"}},
+                velto::e2e::bytes_of(velto::render_core_script())};
     }
-    std::ifstream file(std::string(BRIDGE_PAGES_DIR) + path, std::ios::binary);
-    if (path.find("..") != std::string::npos || !file) {
-        return {404, {}, {}};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const char* type = path.ends_with(".html") ? "text/html" : "text/javascript";
-    return {200, {{"Content-Type", type}}, bytes_of(content.str())};
+    return velto::e2e::page_file(BRIDGE_PAGES_DIR, path);
 }
 
 // Grants for the probe's commands, and for a command and a plug-in that do not exist, so that

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
+#include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "report_plugin.hpp"
 #include "shell/run.hpp"
@@ -24,25 +23,13 @@ namespace {
 using velto::platform::SchemeRequest;
 using velto::platform::SchemeResponse;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
 // The test pages; every meeting room is the meeting page.
 SchemeResponse page_file(const SchemeRequest& request) {
-    const auto address = velto::parse_web_address(request.uri);
-    std::string path = address ? address->path : "";
+    std::string path = velto::e2e::request_path(request);
     if (path.starts_with("/meetingroom/")) {
         path = "/meeting.html";
     }
-    std::ifstream file(std::string(WINDOWS_PAGES_DIR) + path, std::ios::binary);
-    if (path.find("..") != std::string::npos || !file) {
-        return {404, {}, {}};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const char* type = path.ends_with(".html") ? "text/html" : "text/javascript";
-    return {200, {{"Content-Type", type}}, bytes_of(content.str())};
+    return velto::e2e::page_file(WINDOWS_PAGES_DIR, path);
 }
 
 }  // namespace
@@ -54,11 +41,6 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path results = argv[1];
     auto builder = velto::new_shell_builder();
-    if (!builder.bridge.builtin_plugin_script("window")) {
-        // The shell still runs its stand-in bridge: pages cannot reach any command.
-        std::ofstream(results / "skipped.json") << "\"the page bridge is not wired in\"";
-        return 0;
-    }
     try {
         auto context = quillmere::build_application_context();
         context.configuration.app.windows.front().url =

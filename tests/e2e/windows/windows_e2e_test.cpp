@@ -89,10 +89,6 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     WindowStateAgent agent;
     XDisplay display;
     AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string()}, environment());
-    if (std::filesystem::exists(home_ / "results" / "skipped.json") ||
-        (app.wait(2s) == 0 && std::filesystem::exists(home_ / "results" / "skipped.json"))) {
-        GTEST_SKIP() << read_file(home_ / "results" / "skipped.json");
-    }
 
     const json opened = report("opened");
     ASSERT_TRUE(opened.is_object()) << "the page reported nothing";
