@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "context/build_application_context.hpp"
 #include "entry/context_thread.hpp"
@@ -34,6 +35,10 @@ void run_mode(std::string_view mode) {
     } else if (mode == "no-thread") {
         quillmere::build_on_context_thread<int>([] { return 1; },
                                                 std::numeric_limits<std::size_t>::max() / 2);
+    } else if (mode == "allocation-fails") {
+        // More than any machine here has: the allocation itself fails.
+        std::vector<char> huge(std::size_t{1} << 50);
+        std::printf("%zu\n", huge.size());
     } else if (mode == "main-fails") {
         throw velto::FatalError("running the application failed");
     } else {

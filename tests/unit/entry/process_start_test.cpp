@@ -88,6 +88,12 @@ TEST(ProcessStart, ThreadThatCannotStartIsFatal) {
         << outcome.error_text;
 }
 
+TEST(ProcessStart, AFailedAllocationAbortsWithItsSizeAndNoReport) {
+    const Outcome outcome = run_probe("allocation-fails");
+    EXPECT_TRUE(outcome.signalled);
+    EXPECT_EQ(outcome.error_text, "memory allocation of 1125899906842624 bytes failed\n");
+}
+
 TEST(ProcessStart, StartsWithClosedStandardStreams) {
     const Outcome outcome = run_probe("ok", "0<&- 1>&- 2>&-");
     EXPECT_EQ(outcome.status, 0);
