@@ -330,6 +330,15 @@ PluginPermissions expand(const ManifestTable& table) {
 
 }  // namespace
 
+std::span<const std::string_view> manifest_commands(std::string_view key) {
+    for (const auto& table : kManifests) {
+        if (table.key == key) {
+            return table.commands;
+        }
+    }
+    return {};
+}
+
 PermissionCatalogue build_permission_catalogue() {
     PermissionCatalogue catalogue;
     for (const auto& table : kManifests) {

@@ -38,13 +38,7 @@ const CommandTable& webview_command_table() {
             {"webview_size", webview_size},
         };
         // A window holds only the web view it was made with; "create_webview" always fails.
-        for (const char* name :
-             {"create_webview", "clear_all_browsing_data", "print", "reparent",
-              "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
-              "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
-              "webview_hide", "webview_show"}) {
-            commands.emplace(name, not_in_this_build_command);
-        }
+        add_unbuilt_commands(commands, "core:webview", "internal_toggle_devtools");
         return commands;
     }();
     return table;

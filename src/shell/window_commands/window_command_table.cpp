@@ -234,44 +234,7 @@ const CommandTable& window_command_table() {
             {"close", end_window<&ShellHandle::request_window_close>},
             {"destroy", end_window<&ShellHandle::destroy_window>},
         };
-        // Known by name; the desktop backend has no operation for them.
-        for (const char* name : {"center",
-                                 "request_user_attention",
-                                 "set_always_on_bottom",
-                                 "set_always_on_top",
-                                 "set_background_color",
-                                 "set_closable",
-                                 "set_content_protected",
-                                 "set_cursor_grab",
-                                 "set_cursor_icon",
-                                 "set_cursor_position",
-                                 "set_cursor_visible",
-                                 "set_decorations",
-                                 "set_effects",
-                                 "set_enabled",
-                                 "set_focusable",
-                                 "set_icon",
-                                 "set_ignore_cursor_events",
-                                 "set_max_size",
-                                 "set_maximizable",
-                                 "set_min_size",
-                                 "set_minimizable",
-                                 "set_position",
-                                 "set_progress_bar",
-                                 "set_resizable",
-                                 "set_shadow",
-                                 "set_simple_fullscreen",
-                                 "set_size",
-                                 "set_size_constraints",
-                                 "set_skip_taskbar",
-                                 "set_theme",
-                                 "set_title_bar_style",
-                                 "set_visible_on_all_workspaces",
-                                 "start_dragging",
-                                 "start_resize_dragging",
-                                 "unminimize"}) {
-            commands.emplace(name, not_in_this_build_command);
-        }
+        add_unbuilt_commands(commands, "core:window", "set_overlay_icon");
         return commands;
     }();
     return table;
