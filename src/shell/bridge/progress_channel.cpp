@@ -6,8 +6,8 @@
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/decimal_id.hpp"
 #include "shell/bridge/fill_text.hpp"
-#include "support/json_text.hpp"
 #include "shell/scripts/page_scripts.hpp"
+#include "support/json_text.hpp"
 
 namespace velto {
 
