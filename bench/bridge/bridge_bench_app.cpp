@@ -22,6 +22,7 @@
 #include "shell/plugin_builder.hpp"
 #include "shell/run.hpp"
 #include "shell/shell_builder.hpp"
+#include "test_shell.hpp"
 
 namespace {
 
@@ -68,21 +69,8 @@ quillmere::AccessRules bench_access_rules() {
 
 int run_invoke(velto::platform::Platform& platform, const std::string& road,
                const std::string& results_file) {
-    quillmere::WindowSettings window;
-    window.label = "main";
-    window.url = quillmere::read_window_url(page_address(road, "invoke"));
-    window.title = "bridge bench";
-    velto::ShellInputs inputs;
-    inputs.product_name = "Quillmere";
-    inputs.version = "3.1.54";
-    inputs.windows.push_back(std::move(window));
-    inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
-        return page_file(request);
-    };
-    auto context =
-        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
-    context->access_rules = bench_access_rules();
-    inputs.context = std::move(context);
+    auto inputs = velto::e2e::test_shell_inputs(page_address(road, "invoke"), "bridge bench",
+                                                page_file, bench_access_rules());
     auto builder = velto::add_plugin(velto::new_shell_builder(), bench_plugin(results_file));
     const auto status = velto::run_shell(std::move(builder), std::move(inputs), platform);
     return status ? *status : 101;

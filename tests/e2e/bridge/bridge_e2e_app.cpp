@@ -17,6 +17,7 @@
 #include "shell/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
 #include "shell/shell_builder.hpp"
+#include "test_shell.hpp"
 
 namespace {
 
@@ -52,25 +53,6 @@ quillmere::AccessRules probe_access_rules() {
     return quillmere::new_access_rules({}, std::move(access));
 }
 
-velto::ShellInputs inputs_for(const std::string& page) {
-    quillmere::WindowSettings window;
-    window.label = "main";
-    window.url = quillmere::read_window_url("velto://localhost/" + page);
-    window.title = "bridge";
-    velto::ShellInputs inputs;
-    inputs.product_name = "Quillmere";
-    inputs.version = "3.1.54";
-    inputs.windows.push_back(std::move(window));
-    inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
-        return page_file(request);
-    };
-    auto context =
-        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
-    context->access_rules = probe_access_rules();
-    inputs.context = std::move(context);
-    return inputs;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,14 +68,11 @@ int main(int argc, char** argv) {
             velto::testing::bridge_probe_plugin([results_file](const nlohmann::json& results) {
                 std::ofstream(results_file) << results.dump();
             }));
-        const auto status = velto::run_shell(std::move(builder), inputs_for(argv[1]), platform);
-        if (!status) {
-            std::fprintf(stderr, "running the application failed: %s\n",
-                         status.error().message.c_str());
-            return 101;
-        }
-        std::fflush(nullptr);
-        std::_Exit(*status);
+        velto::e2e::exit_with(velto::run_shell(
+            std::move(builder),
+            velto::e2e::test_shell_inputs(std::string("velto://localhost/") + argv[1], "bridge",
+                                          page_file, probe_access_rules()),
+            platform));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());
         return 101;

@@ -17,6 +17,7 @@
 #include "shell/shell_builder.hpp"
 #include "shell/shell_inputs_from_context.hpp"
 #include "support/url.hpp"
+#include "test_shell.hpp"
 
 namespace {
 
@@ -52,14 +53,7 @@ int main(int argc, char** argv) {
         };
         velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
         builder = velto::add_plugin(std::move(builder), velto::e2e::report_plugin(results));
-        const auto status = velto::run_shell(std::move(builder), std::move(inputs), platform);
-        if (!status) {
-            std::fprintf(stderr, "running the application failed: %s\n",
-                         status.error().message.c_str());
-            return 101;
-        }
-        std::fflush(nullptr);
-        std::_Exit(*status);
+        velto::e2e::exit_with(velto::run_shell(std::move(builder), std::move(inputs), platform));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());
         return 101;
