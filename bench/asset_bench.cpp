@@ -187,8 +187,8 @@ void BM_BuildStepClientSizedTree(benchmark::State& state) {
     const int quality = static_cast<int>(state.range(0));
     for (auto _ : state) {
         fs::remove(tree.out("table.cpp"));
-        const auto summary = quillmere::generate_asset_table(tree.dist(), tree.out("table.cpp"),
-                                                             tree.out("table.bin"), quality);
+        const auto summary = quillmere::generate_asset_table(
+            tree.dist(), tree.out("table.cpp"), tree.out("table.bin"), {.quality = quality});
         if (!summary) {
             state.SkipWithError(summary.error().c_str());
             break;
@@ -199,6 +199,7 @@ void BM_BuildStepClientSizedTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildStepClientSizedTree)
+    ->Arg(quillmere::kTableQuality)
     ->Arg(quillmere::kBestQuality)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

@@ -8,26 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "asset_table/asset_compression.hpp"
+#include "asset_table/compiled_table.hpp"
 #include "context/assets/asset_table.hpp"
 
 namespace quillmere {
-
-struct AssetFile {
-    std::string key;  // "/index.html"
-    std::vector<std::uint8_t> contents;
-};
 
 class BuiltAssetTable final : public Assets {
   public:
     // Compresses every file, hashes the ".js" ones in the order given and places the keys.
     static std::expected<std::unique_ptr<BuiltAssetTable>, std::string> build(
-        std::vector<AssetFile> files, int quality = kBestQuality);
+        std::vector<AssetFile> files, int quality = kTableQuality);
 
     BuiltAssetTable(const BuiltAssetTable&) = delete;
     BuiltAssetTable& operator=(const BuiltAssetTable&) = delete;
 
     const AssetTable& table() const { return table_; }
+    const CompiledTable& compiled() const { return parts_; }
 
     void setup_assets() override {}
     std::optional<std::vector<std::uint8_t>> lookup_asset(std::string_view key) const override {
@@ -39,20 +35,12 @@ class BuiltAssetTable final : public Assets {
     }
 
   private:
-    struct Parts {
-        std::uint64_t hash_key = 0;
-        std::vector<Displacement> displacements;
-        std::vector<std::string> keys;  // in entry order, with `streams`
-        std::vector<std::vector<std::uint8_t>> streams;
-        std::vector<std::string> script_hashes;
-    };
-
-    explicit BuiltAssetTable(Parts parts);
+    explicit BuiltAssetTable(CompiledTable parts);
     std::vector<AssetEntry> make_entries() const;
     std::vector<ScriptHash> make_script_hashes() const;
     AssetTable make_table() const;
 
-    Parts parts_;
+    CompiledTable parts_;
     std::vector<AssetEntry> entries_;
     std::vector<ScriptHash> script_hashes_;
     AssetTable table_;  // views of the members above, so it comes last

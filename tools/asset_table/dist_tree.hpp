@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_table/built_asset_table.hpp"
+#include "asset_table/compiled_table.hpp"
 
 namespace quillmere {
 

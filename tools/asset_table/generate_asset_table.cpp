@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 
-#include "asset_table/built_asset_table.hpp"
+#include "asset_table/compiled_table.hpp"
+#include "asset_table/compression_cache.hpp"
 #include "asset_table/dist_tree.hpp"
 #include "asset_table/table_source.hpp"
 
@@ -51,7 +53,7 @@ std::span<const char> as_chars(std::span<const std::uint8_t> bytes) {
 
 std::expected<AssetTableSummary, std::string> generate_asset_table(
     const std::filesystem::path& dist_directory, const std::filesystem::path& source_path,
-    const std::filesystem::path& blob_path, int quality) {
+    const std::filesystem::path& blob_path, const GenerateOptions& options) {
     auto listed = list_dist_files(dist_directory);
     if (!listed) {
         return std::unexpected(listed.error());
@@ -64,23 +66,30 @@ std::expected<AssetTableSummary, std::string> generate_asset_table(
     for (const AssetFile& file : *files) {
         summary.uncompressed_bytes += file.contents.size();
     }
-    auto built = BuiltAssetTable::build(std::move(*files), quality);
-    if (!built) {
-        return std::unexpected(built.error());
+    std::optional<CompressionCache> cache;
+    if (!options.cache_directory.empty()) {
+        cache.emplace(options.cache_directory);
     }
-    const AssetTable& table = (*built)->table();
-    const std::vector<std::uint8_t> blob = render_table_blob(table);
-    auto source = render_table_source(table, std::filesystem::absolute(blob_path));
+    auto table = compile_asset_table(
+        std::move(*files), {.quality = options.quality, .cache = cache ? &*cache : nullptr});
+    if (!table) {
+        return std::unexpected(table.error());
+    }
+    const std::vector<std::uint8_t> blob = render_table_blob(*table);
+    auto source = render_table_source(*table, std::filesystem::absolute(blob_path));
     if (!source) {
         return std::unexpected(source.error());
     }
     summary.compressed_bytes = blob.size();
-    summary.script_hashes = table.script_hashes().size();
+    summary.script_hashes = table->script_hashes.size();
     if (auto written = write_if_changed(blob_path, as_chars(blob)); !written) {
         return std::unexpected(written.error());
     }
     if (auto written = write_if_changed(source_path, *source); !written) {
         return std::unexpected(written.error());
+    }
+    if (cache) {
+        cache->remove_unused();
     }
     return summary;
 }

@@ -17,10 +17,16 @@ struct AssetTableSummary {
     std::size_t script_hashes = 0;
 };
 
+struct GenerateOptions {
+    int quality = kTableQuality;
+    // Streams of earlier builds; empty: none kept. Entries this build does not use are removed.
+    std::filesystem::path cache_directory{};
+};
+
 // Outputs whose contents would not change are left untouched, so that nothing downstream is
 // rebuilt for nothing.
 std::expected<AssetTableSummary, std::string> generate_asset_table(
     const std::filesystem::path& dist_directory, const std::filesystem::path& source_path,
-    const std::filesystem::path& blob_path, int quality = kBestQuality);
+    const std::filesystem::path& blob_path, const GenerateOptions& options = {});
 
 }  // namespace quillmere

@@ -74,26 +74,25 @@ std::string displacements_array(std::span<const Displacement> displacements) {
     return text + "}};\n\n";
 }
 
-std::string entries_array(std::span<const AssetEntry> entries) {
-    std::string text = "constinit const std::array<AssetEntry, " + std::to_string(entries.size()) +
-                       "> kEntries{{\n";
+std::string entries_array(const CompiledTable& table) {
+    std::string text = "constinit const std::array<AssetEntry, " +
+                       std::to_string(table.keys.size()) + "> kEntries{{\n";
     std::size_t offset = 0;
-    for (const AssetEntry& entry : entries) {
-        text += "    {" + cpp_string_literal(entry.key) + "sv, {" + std::string(kBlobSymbol) +
-                " + " + std::to_string(offset) + ", " + std::to_string(entry.value.size()) +
-                "}},\n";
-        offset += entry.value.size();
+    for (std::size_t i = 0; i < table.keys.size(); ++i) {
+        const std::size_t size = table.streams[i].size();
+        text += "    {" + cpp_string_literal(table.keys[i]) + "sv, {" + std::string(kBlobSymbol) +
+                " + " + std::to_string(offset) + ", " + std::to_string(size) + "}},\n";
+        offset += size;
     }
     return text + "}};\n\n";
 }
 
-std::string script_hashes_array(std::span<const ScriptHash> hashes) {
+// Every hash the build step makes is of a script.
+std::string script_hashes_array(std::span<const std::string> hashes) {
     std::string text =
         "constexpr std::array<ScriptHash, " + std::to_string(hashes.size()) + "> kScriptHashes{{\n";
-    for (const ScriptHash& hash : hashes) {
-        const char* kind = hash.kind == ScriptHashKind::script ? "script" : "style";
-        text += "    {ScriptHashKind::" + std::string(kind) + ", " + cpp_string_literal(hash.text) +
-                "sv},\n";
+    for (const std::string& hash : hashes) {
+        text += "    {ScriptHashKind::script, " + cpp_string_literal(hash) + "sv},\n";
     }
     return text + "}};\n\n";
 }
@@ -129,22 +128,22 @@ std::string cpp_string_literal(std::string_view bytes) {
     return literal + "\"";
 }
 
-std::vector<std::uint8_t> render_table_blob(const AssetTable& table) {
+std::vector<std::uint8_t> render_table_blob(const CompiledTable& table) {
     std::vector<std::uint8_t> blob;
-    for (const AssetEntry& entry : table.list_assets()) {
-        blob.insert(blob.end(), entry.value.begin(), entry.value.end());
+    for (const std::vector<std::uint8_t>& stream : table.streams) {
+        blob.insert(blob.end(), stream.begin(), stream.end());
     }
     return blob;
 }
 
 std::expected<std::string, std::string> render_table_source(
-    const AssetTable& table, const std::filesystem::path& blob_path) {
+    const CompiledTable& table, const std::filesystem::path& blob_path) {
     if (blob_path.string().find('\n') != std::string::npos) {
         return std::unexpected("the blob path holds a line break: " + blob_path.string());
     }
     std::size_t blob_size = 0;
-    for (const AssetEntry& entry : table.list_assets()) {
-        blob_size += entry.value.size();
+    for (const std::vector<std::uint8_t>& stream : table.streams) {
+        blob_size += stream.size();
     }
     std::string source(kPreamble);
     // A blob of no bytes cannot be declared as an array; an empty table needs none.
@@ -153,10 +152,10 @@ std::expected<std::string, std::string> render_table_source(
     }
     source +=
         "namespace quillmere {\nnamespace {\n\nusing namespace std::string_view_literals;\n\n";
-    source += hash_key_line(table.files().hash_key);
-    source += displacements_array(table.files().displacements);
-    source += entries_array(table.list_assets());
-    source += script_hashes_array(table.script_hashes());
+    source += hash_key_line(table.hash_key);
+    source += displacements_array(table.displacements);
+    source += entries_array(table);
+    source += script_hashes_array(table.script_hashes);
     source += kTableFunction;
     return source;
 }

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "context/assets/asset_table.hpp"
+#include "asset_table/compiled_table.hpp"
 
 namespace quillmere {
 
 // The streams back to back, in entry order.
-std::vector<std::uint8_t> render_table_blob(const AssetTable& table);
+std::vector<std::uint8_t> render_table_blob(const CompiledTable& table);
 
 // Defines builtin_asset_table() over the blob at `blob_path` (an absolute path).
-std::expected<std::string, std::string> render_table_source(const AssetTable& table,
+std::expected<std::string, std::string> render_table_source(const CompiledTable& table,
                                                             const std::filesystem::path& blob_path);
 
 // A C++ string literal that spells the bytes exactly (no raw control or non-ASCII bytes).

@@ -17,7 +17,7 @@ TEST(CppStringLiteralTest, SpellsEveryByteUnambiguously) {
 
 TEST(TableSourceTest, BlobHoldsTheStreamsInEntryOrder) {
     const auto built = testing_support::table_of({{"/a", "one"}, {"/b", "two"}, {"/c", "three"}});
-    const std::vector<std::uint8_t> blob = render_table_blob(built->table());
+    const std::vector<std::uint8_t> blob = render_table_blob(built->compiled());
     std::vector<std::uint8_t> expected;
     for (const AssetEntry& entry : built->list_assets()) {
         expected.insert(expected.end(), entry.value.begin(), entry.value.end());
@@ -27,8 +27,8 @@ TEST(TableSourceTest, BlobHoldsTheStreamsInEntryOrder) {
 
 TEST(TableSourceTest, RefusesABlobPathThatWouldBreakTheAssemblerLine) {
     const auto built = testing_support::table_of({{"/a", "one"}});
-    EXPECT_FALSE(render_table_source(built->table(), "/tmp/odd\nname.bin").has_value());
-    const auto source = render_table_source(built->table(), "/tmp/with \"quote\".bin");
+    EXPECT_FALSE(render_table_source(built->compiled(), "/tmp/odd\nname.bin").has_value());
+    const auto source = render_table_source(built->compiled(), "/tmp/with \"quote\".bin");
     ASSERT_TRUE(source.has_value());
     EXPECT_NE(source->find(R"(.incbin \"/tmp/with \\\"quote\\\".bin\")"), std::string::npos);
 }
