@@ -92,6 +92,10 @@ platform::Platform& ShellHandle::platform() const {
     return shell_->platform_;
 }
 
+platform::Notifier& ShellHandle::notifier() const {
+    return shell_->platform_.notifier();
+}
+
 platform::Window* ShellHandle::native_window(std::string_view label) const {
     const auto found = shell_->native_windows_.find(label);
     return found == shell_->native_windows_.end() ? nullptr : found->second.get();

@@ -28,6 +28,7 @@ namespace velto {
 
 namespace platform {
 class Platform;
+class Notifier;
 class Window;
 class WebView;
 }  // namespace platform
@@ -75,6 +76,8 @@ class ShellHandle {
 
     // Main thread only. Null when there is no such native object (yet, or any more).
     platform::Platform& platform() const;
+    // The one part of the platform that any thread may use.
+    platform::Notifier& notifier() const;
     platform::Window* native_window(std::string_view label) const;
     platform::WebView* native_webview(std::string_view label) const;
     // The close path of a close request; destroy skips the page's say.

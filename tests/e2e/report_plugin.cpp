@@ -9,13 +9,13 @@
 
 namespace velto::e2e {
 
-quillmere::AccessRules rules_with_report() {
+quillmere::AccessRules rules_with_report(std::string_view windows) {
     quillmere::ResolvedAccess access;
     access.allowed_commands = quillmere::build_command_grants(quillmere::built_in_service_sites());
     quillmere::insert_command_grants(
         access.allowed_commands, "plugin:e2e|report",
         {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
-                                 .window_labels = {velto::parse_label_pattern("main").value()}}});
+                                 .window_labels = {velto::parse_label_pattern(windows).value()}}});
     return quillmere::new_access_rules(quillmere::build_permission_catalogue(), std::move(access));
 }
 

@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "context/access/access_rules.hpp"
 #include "shell/plugin.hpp"
 
 namespace velto::e2e {
 
-// The built-in grants, and "plugin:e2e|report" for the program's own pages in "main".
-quillmere::AccessRules rules_with_report();
+// The built-in grants, and "plugin:e2e|report" for the program's own pages in the windows
+// whose labels match `windows`.
+quillmere::AccessRules rules_with_report(std::string_view windows = "main");
 
 // `page_script`, when given, is injected into every page like any plug-in's script.
 PluginInstance report_plugin(std::filesystem::path results,

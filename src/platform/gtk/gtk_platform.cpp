@@ -9,6 +9,7 @@
 #include "platform/gtk/gtk_loop.hpp"
 #include "platform/gtk/gtk_webview.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/libnotify_notifier.hpp"
 
 namespace velto::platform::gtk {
 
@@ -19,6 +20,7 @@ struct GtkPlatform::State {
     GtkPlatformOptions options;
     GtkLoop loop;
     DockBadge badge;
+    LibnotifyNotifier notifier;
     WindowId next_window = 1;
     std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
     std::shared_ptr<GtkDataContext> default_context;
@@ -186,6 +188,10 @@ void GtkPlatform::set_badge_label(std::optional<std::string> label) {
 
 std::optional<std::string> GtkPlatform::badge_label() const {
     return state_->badge.label();
+}
+
+Notifier& GtkPlatform::notifier() {
+    return state_->notifier;
 }
 
 void GtkPlatform::forget_window(WindowId id) {

@@ -5,6 +5,8 @@
 
 namespace velto {
 
+// Knows "notify", "is_permission_granted" and "request_permission", each run as a task; the
+// group's other granted names are left to the dispatcher ("Command {} not found").
 PluginInstance init_notification_plugin();
 
 }  // namespace velto

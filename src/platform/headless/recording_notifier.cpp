@@ -1,0 +1,30 @@
+#include "platform/headless/recording_notifier.hpp"
+
+namespace velto::platform::headless {
+
+bool RecordingNotifier::show(const DesktopNotification& notification) {
+    if (refusing_) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    shown_.push_back(notification);
+    return true;
+}
+
+bool RecordingNotifier::has_desktop_entry(std::string_view id) {
+    ++lookups_;
+    std::lock_guard lock(mutex_);
+    return entries_.contains(id);
+}
+
+void RecordingNotifier::install_desktop_entry(std::string id) {
+    std::lock_guard lock(mutex_);
+    entries_.insert(std::move(id));
+}
+
+std::vector<DesktopNotification> RecordingNotifier::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+}  // namespace velto::platform::headless
