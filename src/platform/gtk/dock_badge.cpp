@@ -3,9 +3,9 @@
 #include <gio/gio.h>
 
 #include <charconv>
-#include <cstdlib>
-#include <filesystem>
 #include <utility>
+
+#include "platform/gtk/session_bus.hpp"
 
 namespace velto::platform::gtk {
 
@@ -25,21 +25,6 @@ std::optional<gint64> count_of(const std::optional<std::string>& label) {
         return std::nullopt;
     }
     return count;
-}
-
-// The session bus only when one is there: no starting one of our own.
-std::optional<std::string> session_bus_address() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-        return std::string(address);
-    }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const auto socket = std::filesystem::path(runtime) / "bus";
-        std::error_code ignored;
-        if (std::filesystem::exists(socket, ignored)) {
-            return "unix:path=" + socket.string();
-        }
-    }
-    return std::nullopt;
 }
 
 // A cancelled operation finishes after its badge may be gone: the badge is only touched when

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/gtk/appearance_portal.hpp"
 #include "platform/gtk/desktop_theme.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/gtk_data_context.hpp"
@@ -31,6 +32,7 @@ struct GtkPlatform::State {
     GtkLoop loop;
     DockBadge badge;
     DesktopTheme desktop_theme;
+    AppearancePortal appearance_portal;  // after the theme, whose setting it may change
     WindowId next_window = 1;
     std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
     std::shared_ptr<GtkDataContext> default_context;

@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include "app_process.hpp"
+#include "fake_appearance_portal.hpp"
 #include "held_bus.hpp"
 #include "window_state_agent.hpp"
 #include "x_display.hpp"
@@ -211,6 +212,31 @@ TEST_F(WindowsE2e, AtScaleTwoTheContentAreaIsStill1600By900PointsOnALightDesktop
     EXPECT_EQ(ready["webview"], size(3200, 1800));
     EXPECT_EQ(ready["theme"], "light");
     EXPECT_EQ(ready["prefersDark"], false);
+}
+
+TEST_F(WindowsE2e, TheThemeFollowsTheDesktopPortalAndThePageHearsItChange) {
+    desktop_settings("gtk-theme-name=Adwaita\n");
+    FakeAppearancePortal portal(1);  // prefers dark
+    XDisplay display;
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string(), "theme.html"}, environment());
+
+    const json dark = report("dark");
+    ASSERT_TRUE(dark.is_object()) << "the page reported nothing";
+    EXPECT_EQ(dark["theme"], "dark");
+    EXPECT_EQ(dark["prefersDark"], true);
+
+    portal.set_color_scheme(2);  // prefers light
+    const json light = report("light");
+    ASSERT_TRUE(light.is_object());
+    EXPECT_EQ(light["theme"], "light");
+    EXPECT_EQ(light["prefersDark"], false);
+    ASSERT_FALSE(light["heard"].empty()) << "no theme-changed event reached the page";
+    EXPECT_EQ(light["heard"].back(), "light") << light["heard"];
+
+    for (const auto& window : display.windows_of(app.pid())) {
+        display.request_close(window.id);
+    }
+    EXPECT_EQ(app.wait(20s), 0);
 }
 
 // The counts in the launcher-entry signals of a dbus-monitor log, in order.
