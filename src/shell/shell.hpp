@@ -89,6 +89,8 @@ class Shell {
     void create_configured_windows();
     void on_close_requested(platform::WindowId id);
     void on_window_destroyed(platform::WindowId id);
+    void on_theme_changed(const platform::WindowThemeChanged& change);
+    std::vector<EventRecipients> own_page_listeners(std::string_view label, std::string_view event);
     void on_menu(const platform::MenuActivated& activation);
     void broadcast(const LoopEvent& event);
     void raise_exit_request(std::optional<int> status);

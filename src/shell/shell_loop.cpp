@@ -11,6 +11,7 @@ namespace velto {
 namespace {
 
 constexpr std::string_view kCloseRequested = "velto://close-requested";
+constexpr std::string_view kThemeChanged = "velto://theme-changed";
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -33,6 +34,7 @@ void Shell::handle_platform_event(const platform::PlatformEvent& event) {
             [this](const platform::LoopReady&) { on_ready(); },
             [this](const platform::WindowCloseRequested& e) { on_close_requested(e.window); },
             [this](const platform::WindowDestroyed& e) { on_window_destroyed(e.window); },
+            [this](const platform::WindowThemeChanged& e) { on_theme_changed(e); },
             [this](const platform::MenuActivated& e) { on_menu(e); },
         },
         event);
@@ -71,22 +73,32 @@ void Shell::on_close_requested(platform::WindowId id) {
     request_window_close(*label);
 }
 
-void Shell::request_window_close(std::string_view label) {
-    // A page of that window that listens decides itself; the close is held back.
+// Listeners of `event` for the window `label` among the window's own pages: what happens to a
+// window is its own pages' business, whatever target a listener of another window chose.
+std::vector<EventRecipients> Shell::own_page_listeners(std::string_view label,
+                                                       std::string_view event) {
     std::vector<std::string> own_webviews;
     {
         auto windows = windows_.lock();
         const auto found = windows->find(label);
         if (found == windows->end()) {
-            return;
+            return {};
         }
         own_webviews = found->second.webview_labels;
     }
-    auto recipients =
-        listeners_.recipients(kCloseRequested, EventTarget::window(std::string(label)));
+    auto recipients = listeners_.recipients(event, EventTarget::window(std::string(label)));
     std::erase_if(recipients, [&](const EventRecipients& group) {
         return std::ranges::find(own_webviews, group.webview_label) == own_webviews.end();
     });
+    return recipients;
+}
+
+void Shell::request_window_close(std::string_view label) {
+    // A page of that window that listens decides itself; the close is held back.
+    if (!windows_.lock()->contains(label)) {
+        return;
+    }
+    const auto recipients = own_page_listeners(label, kCloseRequested);
     if (recipients.empty()) {
         destroy_window(label);
         return;
@@ -100,6 +112,13 @@ void Shell::on_window_destroyed(platform::WindowId id) {
         return;
     }
     forget_window(*label);
+}
+
+void Shell::on_theme_changed(const platform::WindowThemeChanged& change) {
+    if (const auto label = label_of(change.window)) {
+        deliver(own_page_listeners(*label, kThemeChanged), kThemeChanged,
+                change.theme == platform::Theme::dark ? "dark" : "light");
+    }
 }
 
 void Shell::raise_exit_request(std::optional<int> status) {

@@ -1,4 +1,6 @@
 // The dock badge on the session bus: what the launcher entry receives, and no bus at all.
+// The badge talks to the bus through the main context, which the test turns itself.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +31,8 @@ bool wait_for_text(const std::filesystem::path& path, std::string_view text,
         if (read_file(path).find(text) != std::string::npos) {
             return true;
         }
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -46,7 +50,9 @@ TEST(DockBadge, PublishesTheCountToTheLauncherEntryAndKeepsTheLabel) {
 
     platform::gtk::DockBadge badge("application://quillmere.desktop");
     badge.set_label("5");
+    ASSERT_TRUE(wait_for_text(log, "int64 5", 10s)) << read_file(log);
     badge.set_label(std::nullopt);
+    ASSERT_TRUE(wait_for_text(log, "boolean false", 10s)) << read_file(log);
     badge.set_label("-3");
     EXPECT_EQ(badge.label(), "-3");
 

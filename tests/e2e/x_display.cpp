@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <stdexcept>
 #include <thread>
@@ -132,6 +134,30 @@ void XDisplay::request_close(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(impl_->display, window, False, NoEventMask, &event);
     XFlush(impl_->display);
+}
+
+void XDisplay::focus(unsigned long window) {
+    XSetInputFocus(impl_->display, window, RevertToParent, CurrentTime);
+    XSync(impl_->display, False);
+}
+
+void XDisplay::press_with_control(unsigned long keysym, bool shift) {
+    auto* display = impl_->display;
+    const auto key = [display](KeySym symbol, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False,
+                          CurrentTime);
+    };
+    key(XK_Control_L, true);
+    if (shift) {
+        key(XK_Shift_L, true);
+    }
+    key(keysym, true);
+    key(keysym, false);
+    if (shift) {
+        key(XK_Shift_L, false);
+    }
+    key(XK_Control_L, false);
+    XSync(display, False);
 }
 
 }  // namespace velto::e2e

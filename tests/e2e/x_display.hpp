@@ -1,5 +1,5 @@
 // What the end-to-end tests ask of the X server: the windows a process shows, their title
-// and size, and the window manager's close request.
+// and size, the window manager's close request, and key presses as the keyboard makes them.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,11 @@ class XDisplay {
                                                std::chrono::milliseconds limit);
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends for the close button.
     void request_close(unsigned long window);
+    // Gives `window` the keyboard focus, as a window manager would on a click.
+    void focus(unsigned long window);
+    // Presses and releases the key of `keysym` with the control key (and shift) held, through
+    // the XTest extension, so the toolkit sees a real key press.
+    void press_with_control(unsigned long keysym, bool shift = false);
 
   private:
     struct Impl;

@@ -17,12 +17,18 @@ struct WindowCloseRequested {
 struct WindowDestroyed {
     WindowId window = 0;
 };
+// The theme a window shows changed: the desktop's changed and the window has none of its own.
+struct WindowThemeChanged {
+    WindowId window = 0;
+    Theme theme = Theme::light;
+};
 struct MenuActivated {
     MenuAction action = MenuAction::about;
     std::optional<WindowId> window;  // the window the menu was used in
 };
 
-using PlatformEvent = std::variant<LoopReady, WindowCloseRequested, WindowDestroyed, MenuActivated>;
+using PlatformEvent = std::variant<LoopReady, WindowCloseRequested, WindowDestroyed,
+                                   WindowThemeChanged, MenuActivated>;
 
 using Task = std::move_only_function<void()>;
 

@@ -44,7 +44,7 @@ struct WindowDescription {
     bool always_on_top = false;
     bool always_on_bottom = false;
     bool skip_taskbar = false;
-    std::optional<Theme> theme;
+    std::optional<Theme> theme;  // none: the desktop's, followed as it changes
     std::optional<WindowIconPixels> icon;
     std::optional<WindowId> parent;
 };
@@ -57,11 +57,13 @@ class Window {
 
     virtual std::string title() const = 0;
     virtual void set_title(std::string_view title) = 0;
+    // The content area, which the web view fills; the menu is not part of it.
     virtual PhysicalSize inner_size() const = 0;
     virtual PhysicalSize outer_size() const = 0;
     virtual PhysicalPosition inner_position() const = 0;
     virtual PhysicalPosition outer_position() const = 0;
     virtual double scale_factor() const = 0;
+    // The theme the window shows: its own when it was given one, else the desktop's.
     virtual Theme theme() const = 0;
     virtual std::optional<Monitor> current_monitor() const = 0;
 

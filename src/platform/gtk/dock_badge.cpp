@@ -27,41 +27,75 @@ std::optional<gint64> count_of(const std::optional<std::string>& label) {
     return count;
 }
 
-}  // namespace
-
-DockBadge::~DockBadge() {
-    if (connection_ != nullptr) {
-        g_object_unref(connection_);
-    }
+// A cancelled operation finishes after its badge may be gone: the badge is only touched when
+// the operation was not cancelled, and the destructor cancels.
+bool cancelled(const GError* error) {
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
-GDBusConnection* DockBadge::bus() {
-    if (std::exchange(looked_for_bus_, true)) {
-        return connection_;
-    }
-    const auto address = session_bus_address();
-    if (!address) {
-        return nullptr;
-    }
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address->c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-        connection_ = nullptr;
-    }
-    return connection_;
+}  // namespace
+
+DockBadge::DockBadge(std::string application_uri)
+    : application_uri_(std::move(application_uri)), cancellable_(g_cancellable_new()) {}
+
+DockBadge::~DockBadge() {
+    g_cancellable_cancel(cancellable_.get());
 }
 
 void DockBadge::set_label(std::optional<std::string> label) {
     label_ = std::move(label);
-    auto* connection = bus();
-    if (connection == nullptr) {
+    unsent_ = true;
+    switch (bus_) {
+        case Bus::not_asked:
+            connect();
+            return;
+        case Bus::connected:
+            if (!sending_) {
+                publish();
+            }
+            return;
+        case Bus::connecting:
+        case Bus::absent:
+            return;
+    }
+}
+
+void DockBadge::connect() {
+    const auto address = session_bus_address();
+    if (!address) {
+        bus_ = Bus::absent;
         return;
     }
+    bus_ = Bus::connecting;
+    g_dbus_connection_new_for_address(
+        address->c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable_.get(), &DockBadge::on_connected, this);
+}
+
+void DockBadge::on_connected(GObject*, GAsyncResult* result, gpointer self) {
+    g_autoptr(GError) error = nullptr;
+    GObjectOwner<GDBusConnection> connection(
+        g_dbus_connection_new_for_address_finish(result, &error));
+    if (cancelled(error)) {
+        return;
+    }
+    auto& badge = *static_cast<DockBadge*>(self);
+    if (!connection) {
+        badge.bus_ = Bus::absent;
+        return;
+    }
+    badge.connection_ = std::move(connection);
+    badge.bus_ = Bus::connected;
+    if (badge.unsent_) {
+        badge.publish();
+    }
+}
+
+void DockBadge::publish() {
+    unsent_ = false;
+    sending_ = true;
     // The launcher shows counts only; a label that is no number hides the badge.
     const auto count = count_of(label_);
     GVariantBuilder properties;
@@ -69,10 +103,24 @@ void DockBadge::set_label(std::optional<std::string> label) {
     g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count.value_or(0)));
     g_variant_builder_add(&properties, "{sv}", "count-visible",
                           g_variant_new_boolean(count.has_value()));
-    g_dbus_connection_emit_signal(connection, nullptr, kObjectPath, kInterface, "Update",
+    // Queued for GDBus's own thread; the flush says when it is written out.
+    g_dbus_connection_emit_signal(connection_.get(), nullptr, kObjectPath, kInterface, "Update",
                                   g_variant_new("(sa{sv})", application_uri_.c_str(), &properties),
                                   nullptr);
-    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+    g_dbus_connection_flush(connection_.get(), cancellable_.get(), &DockBadge::on_flushed, this);
+}
+
+void DockBadge::on_flushed(GObject* connection, GAsyncResult* result, gpointer self) {
+    g_autoptr(GError) error = nullptr;
+    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (cancelled(error)) {
+        return;
+    }
+    auto& badge = *static_cast<DockBadge*>(self);
+    badge.sending_ = false;
+    if (badge.unsent_) {
+        badge.publish();
+    }
 }
 
 }  // namespace velto::platform::gtk

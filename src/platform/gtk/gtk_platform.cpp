@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/gtk/appearance_portal.hpp"
+#include "platform/gtk/desktop_theme.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/gtk_data_context.hpp"
 #include "platform/gtk/gtk_loop.hpp"
@@ -15,12 +17,24 @@ namespace velto::platform::gtk {
 
 struct GtkPlatform::State {
     explicit State(GtkPlatformOptions chosen)
-        : options(std::move(chosen)), badge("application://" + options.desktop_entry) {}
+        : options(std::move(chosen)),
+          badge("application://" + options.desktop_entry),
+          desktop_theme([this](Theme theme) { follow_desktop_theme(theme); }) {}
+
+    void follow_desktop_theme(Theme theme) {
+        for (const auto& [id, window] : windows) {
+            if (window->follows_desktop_theme()) {
+                loop.dispatch(WindowThemeChanged{id, theme});
+            }
+        }
+    }
 
     GtkPlatformOptions options;
     GtkLoop loop;
     DockBadge badge;
     LibnotifyNotifier notifier;
+    DesktopTheme desktop_theme;
+    AppearancePortal appearance_portal;  // after the theme, whose setting it may change
     WindowId next_window = 1;
     std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
     std::shared_ptr<GtkDataContext> default_context;
@@ -68,10 +82,8 @@ std::unique_ptr<Window> GtkPlatform::create_window(const WindowDescription& desc
         parent = found == state_->windows.end() ? nullptr : found->second->gtk_window();
     }
     const WindowId id = state_->next_window++;
-    auto window = std::make_unique<GtkShellWindow>(state_->loop, id, description, parent);
-    if (state_->menu) {
-        window->set_menu(*state_->menu);
-    }
+    auto window = std::make_unique<GtkShellWindow>(state_->loop, id, description, parent,
+                                                   state_->desktop_theme, state_->menu);
     state_->windows[id] = window.get();
     g_signal_connect_data(
         window->gtk_window(), "destroy", G_CALLBACK(forget_live_window), new LiveWindow(this, id),

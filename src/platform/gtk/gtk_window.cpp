@@ -1,8 +1,10 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/gtk/desktop_theme.hpp"
 #include "platform/gtk/gtk_loop.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 
@@ -12,25 +14,6 @@ namespace {
 
 int to_int(double points) {
     return static_cast<int>(std::lround(points));
-}
-
-void apply_size_limits(GtkWindow* window, const WindowDescription& description) {
-    GdkGeometry geometry{};
-    int hints = 0;
-    if (description.min_width || description.min_height) {
-        geometry.min_width = to_int(description.min_width.value_or(0));
-        geometry.min_height = to_int(description.min_height.value_or(0));
-        hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (description.max_width || description.max_height) {
-        geometry.max_width = to_int(description.max_width.value_or(G_MAXSHORT));
-        geometry.max_height = to_int(description.max_height.value_or(G_MAXSHORT));
-        hints |= GDK_HINT_MAX_SIZE;
-    }
-    if (hints != 0) {
-        gtk_window_set_geometry_hints(window, nullptr, &geometry,
-                                      static_cast<GdkWindowHints>(hints));
-    }
 }
 
 void apply_icon(GtkWindow* window, const WindowIconPixels& icon) {
@@ -50,7 +33,8 @@ void apply_icon(GtkWindow* window, const WindowIconPixels& icon) {
 }  // namespace
 
 GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
-                               GtkWindow* parent)
+                               GtkWindow* parent, const DesktopTheme& desktop,
+                               const std::optional<MenuBar>& menu)
     : loop_(loop),
       id_(id),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
@@ -59,7 +43,12 @@ GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescripti
       maximizable_(description.maximizable),
       minimizable_(description.minimizable),
       always_on_top_(description.always_on_top),
-      theme_(description.theme.value_or(Theme::light)) {
+      own_theme_(description.theme),
+      desktop_(desktop),
+      min_width_(description.min_width),
+      min_height_(description.min_height),
+      max_width_(description.max_width),
+      max_height_(description.max_height) {
     g_object_ref(window_);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     gtk_window_set_title(window_, description.title.c_str());
@@ -72,7 +61,6 @@ GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescripti
     gtk_window_set_skip_taskbar_hint(window_, description.skip_taskbar);
     gtk_window_set_accept_focus(window_, description.focusable);
     gtk_window_set_focus_on_map(window_, description.focus);
-    apply_size_limits(window_, description);
     if (description.icon) {
         apply_icon(window_, *description.icon);
     }
@@ -93,7 +81,12 @@ GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescripti
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     gtk_widget_show(box_);
+    if (menu) {
+        set_menu(*menu);
+    }
+    apply_size_limits();
     if (visible_on_create_) {
         gtk_widget_show(GTK_WIDGET(window_));
     }
@@ -124,6 +117,45 @@ void GtkShellWindow::set_menu(const MenuBar& menu) {
     menu_bar_ = build_menu_bar(menu, accelerators_, loop_, id_);
     gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menu_bar_);
+    // The content keeps its size: the window grows by the menu bar.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    gtk_window_resize(window_, width, height + menu_height());
+    apply_size_limits();
+}
+
+int GtkShellWindow::menu_height() const {
+    if (menu_bar_ == nullptr) {
+        return 0;
+    }
+    int natural = 0;
+    gtk_widget_get_preferred_height(menu_bar_, nullptr, &natural);
+    return natural;
+}
+
+void GtkShellWindow::apply_size_limits() {
+    GdkGeometry geometry{};
+    int hints = 0;
+    const int menu = menu_height();
+    if (min_width_ || min_height_) {
+        geometry.min_width = to_int(min_width_.value_or(0));
+        geometry.min_height = to_int(min_height_.value_or(0)) + menu;
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (max_width_ || max_height_) {
+        geometry.max_width = to_int(max_width_.value_or(G_MAXSHORT));
+        geometry.max_height = max_height_ ? to_int(*max_height_) + menu : G_MAXSHORT;
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window_, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
+    }
+}
+
+Theme GtkShellWindow::theme() const {
+    return own_theme_.value_or(desktop_.theme());
 }
 
 std::string GtkShellWindow::title() const {
@@ -143,6 +175,7 @@ PhysicalSize GtkShellWindow::inner_size() const {
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
+    height = std::max(0, height - menu_height());
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
 }
@@ -166,6 +199,7 @@ PhysicalPosition GtkShellWindow::inner_position() const {
     if (gdk != nullptr) {
         gdk_window_get_origin(gdk, &x, &y);
     }
+    y += menu_height();
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     return {x * scale, y * scale};
 }
@@ -265,6 +299,19 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
 gboolean GtkShellWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
     static_cast<GtkShellWindow*>(self)->state_ = event->new_window_state;
     return FALSE;
+}
+
+gboolean GtkShellWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    auto* window = GTK_WINDOW(widget);
+    // The web view has each key press first. It takes every one, and hands back the presses
+    // the page left through this handler again, which it then lets through: only those reach
+    // the menu's key equivalents and the window's own bindings.
+    if (gtk_window_propagate_key_event(window, event) || gtk_window_activate_key(window, event)) {
+        return TRUE;
+    }
+    gtk_bindings_activate_event(G_OBJECT(window), event);
+    // Never the default handler: it would hand the press to the web view once more.
+    return TRUE;
 }
 
 Monitor describe_monitor(GdkMonitor* monitor) {

@@ -1,7 +1,11 @@
-// A GtkWindow holding the menu bar and, once created, the web view.
+// A GtkWindow holding the menu bar and, once created, the web view. The window's content
+// area is the web view alone: the menu bar is added on top of the size asked for, and sizes
+// and positions of the content leave it out.
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <optional>
 
 #include "platform/api/menu.hpp"
 #include "platform/api/window.hpp"
@@ -9,11 +13,13 @@
 namespace velto::platform::gtk {
 
 class GtkLoop;
+class DesktopTheme;
 
 class GtkShellWindow : public Window {
   public:
     GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
-                   GtkWindow* parent);
+                   GtkWindow* parent, const DesktopTheme& desktop,
+                   const std::optional<MenuBar>& menu);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
     GtkShellWindow& operator=(const GtkShellWindow&) = delete;
@@ -31,7 +37,8 @@ class GtkShellWindow : public Window {
     PhysicalPosition inner_position() const override;
     PhysicalPosition outer_position() const override;
     double scale_factor() const override;
-    Theme theme() const override { return theme_; }
+    Theme theme() const override;
+    bool follows_desktop_theme() const { return !own_theme_; }
     std::optional<Monitor> current_monitor() const override;
 
     bool is_fullscreen() const override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
@@ -60,6 +67,9 @@ class GtkShellWindow : public Window {
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer);
+    int menu_height() const;
+    void apply_size_limits();
 
     GtkLoop& loop_;
     WindowId id_;
@@ -71,7 +81,10 @@ class GtkShellWindow : public Window {
     bool maximizable_;
     bool minimizable_;
     bool always_on_top_;
-    Theme theme_;
+    std::optional<Theme> own_theme_;
+    const DesktopTheme& desktop_;
+    // Of the content area, in points.
+    std::optional<double> min_width_, min_height_, max_width_, max_height_;
     GdkWindowState state_{};
     bool destroyed_ = false;
 };

@@ -39,6 +39,7 @@ std::unique_ptr<Window> HeadlessPlatform::create_window(const WindowDescription&
     record->inner_size = {to_pixels(description.width), to_pixels(description.height)};
     record->position = {static_cast<std::int32_t>(description.x.value_or(0)),
                         static_cast<std::int32_t>(description.y.value_or(0))};
+    record->desktop_theme = desktop_theme_;
     record->fullscreen = description.fullscreen;
     record->maximized = description.maximized;
     record->visible = description.visible;
@@ -132,6 +133,19 @@ std::optional<std::string> HeadlessPlatform::badge_label() const {
 std::vector<std::optional<std::string>> HeadlessPlatform::badge_history() const {
     std::lock_guard lock(badge_mutex_);
     return badge_history_;
+}
+
+bool HeadlessPlatform::set_desktop_theme(Theme theme) {
+    return loop_.post([this, theme] {
+        desktop_theme_ = theme;
+        for (const auto& record : windows_) {
+            const bool changed = record->desktop_theme != theme;
+            record->desktop_theme = theme;
+            if (changed && !record->destroyed && !record->description.theme) {
+                loop_.post_event(WindowThemeChanged{record->id, theme});
+            }
+        }
+    });
 }
 
 bool HeadlessPlatform::click_close(WindowId window) {

@@ -57,6 +57,8 @@ class HeadlessPlatform : public Platform {
     void fail_menu_installation(std::string message) { menu_failure_ = std::move(message); }
     void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
     void set_cursor_position(CursorPosition position) { cursor_ = position; }
+    // The desktop turns light or dark; windows without a theme of their own follow.
+    bool set_desktop_theme(Theme theme);
 
     // User actions and page traffic, delivered through the loop.
     bool click_close(WindowId window);
@@ -93,6 +95,7 @@ class HeadlessPlatform : public Platform {
     int about_shown_ = 0;
     std::vector<Monitor> monitors_;
     CursorPosition cursor_;
+    Theme desktop_theme_ = Theme::light;
     mutable std::mutex badge_mutex_;
     std::vector<std::optional<std::string>> badge_history_;
     RecordingNotifier notifier_;

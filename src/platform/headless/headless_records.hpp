@@ -18,6 +18,7 @@ struct WindowRecord {
     PhysicalSize inner_size;
     PhysicalPosition position;
     double scale_factor = 1.0;
+    Theme desktop_theme = Theme::light;  // what the window shows without a theme of its own
     bool fullscreen = false;
     bool minimized = false;
     bool maximized = false;

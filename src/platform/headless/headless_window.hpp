@@ -23,7 +23,9 @@ class HeadlessWindow : public Window {
     PhysicalPosition inner_position() const override { return record_->position; }
     PhysicalPosition outer_position() const override { return record_->position; }
     double scale_factor() const override { return record_->scale_factor; }
-    Theme theme() const override { return record_->description.theme.value_or(Theme::light); }
+    Theme theme() const override {
+        return record_->description.theme.value_or(record_->desktop_theme);
+    }
     std::optional<Monitor> current_monitor() const override { return std::nullopt; }
 
     bool is_fullscreen() const override { return record_->fullscreen; }

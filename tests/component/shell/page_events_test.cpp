@@ -141,6 +141,51 @@ TEST(PageEvents, EmitReachesListenersAndCreationEventsReachPages) {
                             "only alphanumeric characters, `-`, `/`, `:` and `_`."));
 }
 
+TEST(PageEvents, ADesktopThemeChangeReachesTheListeningPagesOfEachWindowThatFollowsIt) {
+    ShellRun run;
+    auto own = testing::window_settings("meeting-own", "https://app.quillmere.com/m", "Own");
+    own.theme = quillmere::Theme::light;
+    run.inputs.windows.push_back(std::move(own));
+    Probe probe;
+    std::string main_theme;
+    std::string own_theme;
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            // Both listen on any target: each hears only its own window's change.
+            call_event(shell, "listen", listen_body("velto://theme-changed", {{"kind", "Any"}}, 4));
+            call_event(shell, "listen", listen_body("velto://theme-changed", {{"kind", "Any"}}, 6),
+                       "meeting-own");
+            run.platform.set_desktop_theme(platform::Theme::dark);
+            const auto theme_of = [&](std::string webview) {
+                ReplySlot slot;
+                auto invocation = testing::invocation_for(shell, "theme", nlohmann::json::object(),
+                                                          std::move(webview), slot.responder());
+                shell.dispatch_to_plugin("window", invocation);
+                return ok_json(slot.wait().value_or(CommandReply::error_message("no answer")));
+            };
+            main_theme = theme_of("main");
+            own_theme = theme_of("meeting-own");
+            shell.quit(0);
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+
+    const auto heard = [&](std::size_t webview) {
+        return std::ranges::count_if(
+            run.platform.webviews().at(webview)->evaluated_scripts, [](const std::string& script) {
+                return script.find("velto://theme-changed\",payload") != std::string::npos;
+            });
+    };
+    EXPECT_THAT(run.platform.webviews().at(0)->evaluated_scripts,
+                Contains("window.__internal_unstable_listeners_function_id__({event:"
+                         "\"velto://theme-changed\",payload:\"dark\"},[0])"));
+    EXPECT_EQ(heard(0), 1);
+    EXPECT_EQ(heard(1), 0);  // its own theme does not change with the desktop
+    EXPECT_EQ(main_theme, "\"dark\"");
+    EXPECT_EQ(own_theme, "\"light\"");
+}
+
 TEST(PageEvents, ArgumentErrorsUseThePageFacingTexts) {
     ShellRun run;
     Probe probe;

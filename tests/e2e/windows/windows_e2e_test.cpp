@@ -1,6 +1,7 @@
 // Windows as a page of the main window meets them in the real client: listing, the meeting
-// window and its label, sizes, refusals, the dock badge on the session bus and the maximize
-// toggle of a drag region.
+// window and its label, sizes, refusals, the dock badge on the session bus (also a slow one),
+// the maximize toggle of a drag region, and how the main window fits the desktop: its theme,
+// its content area at scale 1 and 2, and key presses the page takes or leaves to the menu.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,11 @@
 #include <sstream>
 #include <thread>
 
+#include <X11/keysym.h>
+
 #include "app_process.hpp"
+#include "fake_appearance_portal.hpp"
+#include "held_bus.hpp"
 #include "window_state_agent.hpp"
 #include "x_display.hpp"
 
@@ -73,7 +78,14 @@ class WindowsE2e : public ::testing::Test {
 
     std::map<std::string, std::string> environment() const {
         return {{"XDG_DATA_HOME", (home_ / "data").string()},
-                {"XDG_CACHE_HOME", (home_ / "cache").string()}};
+                {"XDG_CACHE_HOME", (home_ / "cache").string()},
+                {"XDG_CONFIG_HOME", (home_ / "config").string()}};
+    }
+
+    // The toolkit's settings of the desktop the client starts on.
+    void desktop_settings(std::string_view lines) {
+        std::filesystem::create_directories(home_ / "config" / "gtk-3.0");
+        std::ofstream(home_ / "config" / "gtk-3.0" / "settings.ini") << "[Settings]\n" << lines;
     }
 
     std::filesystem::path home_;
@@ -145,6 +157,134 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     for (const auto& window : display.windows_of(app.pid())) {
         display.request_close(window.id);
     }
+    EXPECT_EQ(app.wait(20s), 0);
+}
+
+json size(int width, int height) {
+    return {{"width", width}, {"height", height}};
+}
+
+TEST_F(WindowsE2e, TheMainWindowShowsTheDarkDesktopAndLetsThePageHaveItsKeysFirst) {
+    desktop_settings("gtk-application-prefer-dark-theme=true\n");
+    XDisplay display;
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string(), "fit.html"}, environment());
+
+    const json ready = report("ready");
+    ASSERT_TRUE(ready.is_object()) << "the page reported nothing";
+    EXPECT_EQ(ready["theme"], "dark");
+    EXPECT_EQ(ready["prefersDark"], true);
+    // The menu bar is not part of the content area: the page has all of 1600 by 900.
+    EXPECT_EQ(ready["viewport"], size(1600, 900));
+    EXPECT_EQ(ready["inner"], size(1600, 900));
+    EXPECT_EQ(ready["webview"], size(1600, 900));
+
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    ASSERT_TRUE(window) << "no main window on screen";
+    display.focus(window->id);
+    // Taken by the page: the menu's undo does not run.
+    display.press_with_control(XK_z);
+    const json taken = report("taken", 20s);
+    ASSERT_TRUE(taken.is_object()) << "the page's key handler never saw Ctrl+Z";
+    EXPECT_EQ(taken["key"], "z");
+    EXPECT_EQ(taken["text"], json({{"value", "hello"}, {"inputType", nullptr}}));
+    // Left by the page: the menu's undo runs, once.
+    display.press_with_control(XK_z);
+    const json left = report("left", 20s);
+    ASSERT_TRUE(left.is_object());
+    EXPECT_EQ(left["key"], "z");
+    EXPECT_EQ(left["text"], json({{"value", ""}, {"inputType", "historyUndo"}}));
+
+    display.request_close(window->id);
+    EXPECT_EQ(app.wait(20s), 0);
+}
+
+TEST_F(WindowsE2e, AtScaleTwoTheContentAreaIsStill1600By900PointsOnALightDesktop) {
+    desktop_settings("gtk-theme-name=Adwaita\n");
+    auto environment = this->environment();
+    environment["GDK_SCALE"] = "2";
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string(), "fit.html"}, environment);
+
+    const json ready = report("ready");
+    ASSERT_TRUE(ready.is_object()) << "the page reported nothing";
+    EXPECT_EQ(ready["ratio"], 2);
+    EXPECT_EQ(ready["viewport"], size(1600, 900));
+    EXPECT_EQ(ready["inner"], size(3200, 1800));
+    EXPECT_EQ(ready["webview"], size(3200, 1800));
+    EXPECT_EQ(ready["theme"], "light");
+    EXPECT_EQ(ready["prefersDark"], false);
+}
+
+TEST_F(WindowsE2e, TheThemeFollowsTheDesktopPortalAndThePageHearsItChange) {
+    desktop_settings("gtk-theme-name=Adwaita\n");
+    FakeAppearancePortal portal(1);  // prefers dark
+    XDisplay display;
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string(), "theme.html"}, environment());
+
+    const json dark = report("dark");
+    ASSERT_TRUE(dark.is_object()) << "the page reported nothing";
+    EXPECT_EQ(dark["theme"], "dark");
+    EXPECT_EQ(dark["prefersDark"], true);
+
+    portal.set_color_scheme(2);  // prefers light
+    const json light = report("light");
+    ASSERT_TRUE(light.is_object());
+    EXPECT_EQ(light["theme"], "light");
+    EXPECT_EQ(light["prefersDark"], false);
+    ASSERT_FALSE(light["heard"].empty()) << "no theme-changed event reached the page";
+    EXPECT_EQ(light["heard"].back(), "light") << light["heard"];
+
+    for (const auto& window : display.windows_of(app.pid())) {
+        display.request_close(window.id);
+    }
+    EXPECT_EQ(app.wait(20s), 0);
+}
+
+// The counts in the launcher-entry signals of a dbus-monitor log, in order.
+std::vector<long> badge_counts(const std::string& log) {
+    std::vector<long> counts;
+    constexpr std::string_view kCount = "int64 ";
+    for (auto at = log.find(kCount); at != std::string::npos; at = log.find(kCount, at + 1)) {
+        counts.push_back(std::stol(log.substr(at + kCount.size())));
+    }
+    return counts;
+}
+
+TEST_F(WindowsE2e, TheBadgeWaitsForASlowBusWithoutHoldingUpThePageAndTheLastCountWins) {
+    const char* real_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_NE(real_bus, nullptr) << "run under dbus-run-session";
+    const auto bus_log = home_ / "bus.log";
+    AppProcess monitor("/bin/sh", {"-c",
+                                   "exec dbus-monitor --session "
+                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
+                                       bus_log.string()});
+    HeldBus slow_bus(real_bus, home_ / "slow-bus");
+    auto environment = this->environment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = slow_bus.address();
+    AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string(), "badge.html"}, environment);
+    ASSERT_EQ(report("loaded"), true);
+
+    // From here the bus holds what the badge sends until the page has had its answers.
+    slow_bus.hold();
+    XDisplay display;
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    ASSERT_TRUE(window) << "no main window on screen";
+    display.focus(window->id);
+    display.press_with_control(XK_b);
+    const json seen = report("badge", 30s);
+    ASSERT_TRUE(seen.is_object()) << "the page was held up by the slow bus";
+    EXPECT_EQ(seen["answers"], json({nullptr, nullptr, nullptr}));
+    EXPECT_TRUE(seen["title"].is_string()) << seen["title"];
+
+    slow_bus.release();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (badge_counts(read_file(bus_log)).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(500ms);  // any later signal would be there by now
+    EXPECT_EQ(badge_counts(read_file(bus_log)), std::vector<long>{3}) << read_file(bus_log);
+
+    display.request_close(window->id);
     EXPECT_EQ(app.wait(20s), 0);
 }
 
