@@ -4,6 +4,7 @@
 
 #include "plugins/updater/app_bundle.hpp"
 #include "plugins/updater/check_command.hpp"
+#include "plugins/updater/install_commands.hpp"
 #include "plugins/updater/root_certificates.hpp"
 #include "plugins/valid_plugin.hpp"
 #include "shell/shell_handle.hpp"
@@ -18,6 +19,9 @@ using UpdaterCommand = std::expected<nlohmann::json, std::string> (*)(const Invo
 const std::map<std::string, UpdaterCommand, std::less<>>& updater_commands() {
     static const std::map<std::string, UpdaterCommand, std::less<>> kCommands{
         {"check", updater_check_command},
+        {"download", updater_download_command},
+        {"install", updater_install_command},
+        {"download_and_install", updater_download_and_install_command},
     };
     return kCommands;
 }
@@ -36,6 +40,7 @@ std::expected<void, std::string> setup_updater(const nlohmann::json& value, Shel
         .public_key = std::move(key),
         .executable = running_executable(),
         .trusted_roots = updater_root_certificates(),
+        .install_lock = std::make_shared<std::mutex>(),
     }));
     return {};
 }

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ struct UpdaterState {
     std::string public_key;
     std::expected<std::filesystem::path, std::string> executable;  // read once at start
     std::string_view trusted_roots;
+    std::shared_ptr<std::mutex> install_lock = std::make_shared<std::mutex>();  // one at a time
 };
 
 UpdaterOptions new_updater_options();

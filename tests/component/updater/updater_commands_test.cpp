@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "context/build_application_context.hpp"
+#include "minisign_keys.hpp"
 #include "plugins/updater/updater_plugin.hpp"
 #include "shell/handle_table.hpp"
 #include "tls_test_server.hpp"
@@ -59,6 +60,51 @@ TEST(UpdaterCommands, CheckOffersAnUpdateThatThePageCloses) {
     });
     ASSERT_FALSE(feed.requests().empty());
     EXPECT_EQ(feed.requests().front().target, "/linux/x86_64");
+}
+
+// The archive's and the update's ids are of different kinds; neither stands for the other.
+TEST(UpdaterCommands, DownloadStoresTheVerifiedArchiveUnderItsOwnKind) {
+    const test::MinisignKeys keys;
+    const std::string archive = "archive bytes";
+    const std::string signature = keys.sign(archive);
+    std::string archive_url;
+    const test::TestHttpServer feed(
+        [&](const test::TestRequest& request) {
+            if (request.target == "/archive") {
+                return test::TestReply{.body = archive};
+            }
+            return test::TestReply{.body = nlohmann::json{{"version", "3.2.0"},
+                                                          {"url", archive_url},
+                                                          {"signature", signature}}
+                                               .dump()};
+        },
+        std::nullopt);
+    archive_url = feed.url("/archive");
+    CommandsRun run;
+    auto settings = updater_settings(feed.url("/feed"));
+    settings["pubkey"] = keys.public_key();
+    run.shell_run().inputs.plugin_settings["updater"] = settings;
+    run.shell_run().inputs.context =
+        std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
+    run.shell_run().add(build_updater_plugin(new_updater_options()));
+    run.run([&](const PageCaller& page) {
+        const auto check = page.call("updater", "check", nlohmann::json::object());
+        ASSERT_TRUE(check.ok()) << check.error();
+        const auto update = check.value()["rid"];
+        const auto download = page.call(
+            "updater", "download", nlohmann::json{{"rid", update}, {"onEvent", "__CHANNEL__:7"}});
+        ASSERT_TRUE(download.ok()) << download.error();
+        const auto bytes = download.value();
+        EXPECT_EQ(page.call("updater", "download",
+                            nlohmann::json{{"rid", bytes}, {"onEvent", "__CHANNEL__:8"}})
+                      .error(),
+                  "The resource id " + bytes.dump() + " is invalid.");
+        EXPECT_EQ(page.call("updater", "install",
+                            nlohmann::json{{"updateRid", bytes}, {"bytesRid", update}})
+                      .error(),
+                  "The resource id " + bytes.dump() + " is invalid.");
+        EXPECT_EQ(page.shell().webview_handles("main")->size(), 2u);
+    });
 }
 
 TEST(UpdaterCommands, RefusedSettingsStopTheStart) {
