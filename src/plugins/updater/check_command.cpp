@@ -4,10 +4,12 @@
 #include "plugins/updater/app_bundle.hpp"
 #include "plugins/updater/request_headers.hpp"
 #include "plugins/updater/root_certificates.hpp"
+#include "plugins/updater/updater_arguments.hpp"
 #include "plugins/updater/updater_platform.hpp"
 #include "shell/command_arguments.hpp"
 #include "shell/handle_table.hpp"
 #include "shell/shell_handle.hpp"
+#include "shell/window_commands/argument_forms.hpp"
 
 namespace velto {
 namespace {
@@ -15,27 +17,9 @@ namespace {
 template <class T>
 using Result = std::expected<T, std::string>;
 
-Result<std::uint64_t> json_to_u64(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>();
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    }
-    return std::unexpected("invalid value: " + value.dump() + ", expected u64");
-}
-
-Result<bool> json_to_bool(const nlohmann::json& value) {
-    if (!value.is_boolean()) {
-        return std::unexpected("invalid type: " + std::string(value.type_name()) +
-                               ", expected a boolean");
-    }
-    return value.get<bool>();
-}
-
 struct CheckArguments {
     std::optional<HeaderPairs> headers;
-    std::optional<std::uint64_t> timeout;
+    std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::string> proxy;
     std::optional<std::string> target;
     std::optional<bool> allow_downgrades;
@@ -47,7 +31,7 @@ Result<CheckArguments> read_check_arguments(const Invocation& invocation) {
     if (!headers) {
         return std::unexpected(headers.error());
     }
-    auto timeout = optional_argument(invocation, "timeout", json_to_u64);
+    auto timeout = optional_argument(invocation, "timeout", json_to_timeout);
     if (!timeout) {
         return std::unexpected(timeout.error());
     }
@@ -84,7 +68,7 @@ std::expected<UpdateCheck, std::string> prepare_update_check(const Invocation& i
         check.headers = std::move(*headers);
     }
     if (arguments->timeout) {
-        check.timeout = std::chrono::milliseconds(*arguments->timeout);
+        check.timeout = *arguments->timeout;
     }
     if (arguments->proxy) {
         auto proxy = parse_web_address(*arguments->proxy);

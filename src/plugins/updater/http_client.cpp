@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -128,7 +130,9 @@ bool configure(CURL* easy, const HttpGet& request, const std::string& address,
     set(CURLOPT_PROXY, proxy.c_str());
     set(CURLOPT_NOPROXY, "");
     if (request.timeout) {
-        set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+        const auto limit = std::clamp<std::chrono::milliseconds::rep>(
+            request.timeout->count(), 1, std::numeric_limits<long>::max());
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(limit));
     }
     set(CURLOPT_HEADERFUNCTION, on_header);
     set(CURLOPT_HEADERDATA, &transfer);

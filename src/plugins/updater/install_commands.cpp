@@ -3,6 +3,7 @@
 #include "plugins/updater/request_headers.hpp"
 #include "plugins/updater/update_download.hpp"
 #include "plugins/updater/update_install.hpp"
+#include "plugins/updater/updater_arguments.hpp"
 #include "shell/bridge/progress_channel.hpp"
 #include "shell/command_arguments.hpp"
 #include "shell/handle_table.hpp"
@@ -18,16 +19,6 @@ using Result = std::expected<T, std::string>;
 
 std::string invalid_id(ResourceId id) {
     return "The resource id " + std::to_string(id) + " is invalid.";
-}
-
-Result<std::uint64_t> json_to_u64(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>();
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    }
-    return std::unexpected("invalid value: " + value.dump() + ", expected u64");
 }
 
 Result<std::shared_ptr<HandleTable>> calling_table(const Invocation& invocation) {
@@ -76,7 +67,7 @@ Result<Fetched> fetch_verified(const Invocation& invocation, const UpdaterState&
     if (!pairs) {
         return std::unexpected(pairs.error());
     }
-    const auto timeout = optional_argument(invocation, "timeout", json_to_u64);
+    const auto timeout = optional_argument(invocation, "timeout", json_to_timeout);
     if (!timeout) {
         return std::unexpected(timeout.error());
     }
@@ -97,7 +88,7 @@ Result<Fetched> fetch_verified(const Invocation& invocation, const UpdaterState&
         copy.headers = std::move(*headers);
     }
     if (*timeout) {
-        copy.timeout = std::chrono::milliseconds(**timeout);
+        copy.timeout = **timeout;
     }
     const auto parked = invocation.shell.state().get<ParkedChannelData>();
     if (!parked) {

@@ -61,6 +61,27 @@ std::error_code exchange(const fs::path& staged, const fs::path& bundle) {
     return {};
 }
 
+// Where the file system cannot exchange two directories: the old one moved aside, the new one
+// moved in, and the old one moved back if that fails.
+std::error_code move_aside_and_in(const fs::path& staged, const fs::path& bundle,
+                                  const fs::path& backup) {
+    std::error_code error;
+    fs::rename(bundle, backup, error);
+    if (error) {
+        return error;
+    }
+    fs::rename(staged, bundle, error);
+    if (error) {
+        std::error_code ignored;
+        fs::rename(backup, bundle, ignored);
+    }
+    return error;
+}
+
+bool cannot_exchange(const std::error_code& error) {
+    return error == std::errc::invalid_argument || error == std::errc::function_not_supported;
+}
+
 bool needs_admin(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
@@ -138,10 +159,10 @@ std::expected<void, std::string> install_update(std::span<const std::uint8_t> ar
         remove_tree(*work);
         return std::unexpected(unpacked.error());
     }
-    if (auto injected = fault_at(environment, InstallStep::swap)) {
-        error = *injected;
-    } else {
-        error = exchange(staged, bundle);
+    const auto injected = fault_at(environment, InstallStep::swap);
+    error = injected ? *injected : exchange(staged, bundle);
+    if (cannot_exchange(error)) {
+        error = move_aside_and_in(staged, bundle, *work / "current_app");
     }
     if (error && needs_admin(error)) {
         auto moved = admin_move(staged, bundle, *work / "current_app", environment);

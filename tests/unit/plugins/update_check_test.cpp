@@ -5,8 +5,8 @@
 
 #include <map>
 
+#include "http_test_peers.hpp"
 #include "plugins/updater/root_certificates.hpp"
-#include "tls_test_server.hpp"
 
 namespace velto {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "http_test_peers.hpp"
 #include "minisign_keys.hpp"
-#include "tls_test_server.hpp"
 
 namespace velto {
 namespace {

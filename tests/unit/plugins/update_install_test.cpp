@@ -157,6 +157,19 @@ TEST_F(UpdateInstall, AFailureAtAnyStepLeavesTheOldAppInPlace) {
     }
 }
 
+TEST_F(UpdateInstall, MovesAsideWhereTheFileSystemCannotExchange) {
+    environment_.fault = [](InstallStep step) -> std::optional<std::error_code> {
+        if (step == InstallStep::swap) {
+            return std::make_error_code(std::errc::invalid_argument);
+        }
+        return std::nullopt;
+    };
+    const auto installed = install_update(bytes_of(new_app()), bundle_, environment_);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(read_file(bundle_ / "marker"), "new");
+    expect_nothing_left_in_temporary_folder();
+}
+
 TEST_F(UpdateInstall, AdministratorMoveAddressesExactlyTheBundlePath) {
     environment_.fault = [](InstallStep step) -> std::optional<std::error_code> {
         if (step == InstallStep::swap) {

@@ -13,7 +13,11 @@ std::string make_update_archive(const std::vector<ArchiveEntry>& entries) {
     std::unique_ptr<archive, int (*)(archive*)> writer(archive_write_new(), archive_write_free);
     archive_write_add_filter_gzip(writer.get());
     archive_write_set_format_pax_restricted(writer.get());
-    std::string buffer(16 << 20, '\0');
+    std::size_t room = 1 << 20;
+    for (const auto& item : entries) {
+        room += item.content.size() + 1024;
+    }
+    std::string buffer(room, '\0');
     std::size_t used = 0;
     if (archive_write_open_memory(writer.get(), buffer.data(), buffer.size(), &used) !=
         ARCHIVE_OK) {

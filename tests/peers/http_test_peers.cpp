@@ -1,4 +1,4 @@
-#include "tls_test_server.hpp"
+#include "http_test_peers.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
