@@ -6,6 +6,8 @@ set(QUILLMERE_DEVELOPMENT_URL "https://dev.quillmere.com:3000/" CACHE STRING
     "Development web address (https, port 3000)")
 set(QUILLMERE_UPDATER_PUBKEY_FILE "${CMAKE_SOURCE_DIR}/keys/updater.pub" CACHE FILEPATH
     "Public minisign key update archives are verified with")
+set(QUILLMERE_UPDATER_ROOT_CERTIFICATES_DIR "/usr/share/ca-certificates/mozilla" CACHE PATH
+    "Root certificate authorities (PEM *.crt files) update requests trust; nothing else is trusted")
 set(QUILLMERE_DIST_DIR "${CMAKE_SOURCE_DIR}/dist" CACHE PATH
     "The web client's built files carried in the asset table")
 

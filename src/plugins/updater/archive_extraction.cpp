@@ -1,0 +1,194 @@
+#include "plugins/updater/archive_extraction.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velto {
+namespace {
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+// The path's components with the first dropped; none when it leaves the directory.
+std::optional<std::vector<std::string>> inner_components(std::string_view path) {
+    if (path.starts_with('/')) {
+        return std::nullopt;
+    }
+    std::vector<std::string> components;
+    bool first = true;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const auto part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            return std::nullopt;
+        }
+        if (first) {
+            first = false;
+            continue;
+        }
+        components.emplace_back(part);
+    }
+    return components;
+}
+
+// True when a symbolic link at `link` (components under the root) pointing at `target` stays
+// inside the root.
+bool link_stays_inside(const std::vector<std::string>& link, std::string_view target) {
+    if (target.empty() || target.starts_with('/')) {
+        return false;
+    }
+    std::vector<std::string> at(link.begin(), link.end() - 1);
+    while (!target.empty()) {
+        const auto slash = target.find('/');
+        const auto part = target.substr(0, slash);
+        target = slash == std::string_view::npos ? std::string_view() : target.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (at.empty()) {
+                return false;
+            }
+            at.pop_back();
+        } else {
+            at.emplace_back(part);
+        }
+    }
+    return true;
+}
+
+std::filesystem::path joined(const std::filesystem::path& root,
+                             const std::vector<std::string>& components) {
+    auto path = root;
+    for (const auto& component : components) {
+        path /= component;
+    }
+    return path;
+}
+
+std::string refused(std::string_view path, std::string_view why) {
+    return "refused archive entry \"" + std::string(path) + "\": " + std::string(why);
+}
+
+// Points the entry at its place under `into`; the reason when it may not be unpacked.
+std::expected<bool, std::string> place_entry(archive_entry* entry,
+                                             const std::filesystem::path& into) {
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw != nullptr ? raw : "";
+    const auto components = inner_components(name);
+    if (!components) {
+        return std::unexpected(refused(name, "it leaves the update directory"));
+    }
+    if (components->empty()) {
+        return false;  // the bundle's own folder: the directory itself
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (const char* hardlink = archive_entry_hardlink(entry)) {
+        const auto target = inner_components(hardlink);
+        if (!target || target->empty()) {
+            return std::unexpected(refused(name, "its hard link leaves the update directory"));
+        }
+        archive_entry_set_hardlink(entry, joined(into, *target).c_str());
+    } else if (type == AE_IFLNK) {
+        const char* target = archive_entry_symlink(entry);
+        if (target == nullptr || !link_stays_inside(*components, target)) {
+            return std::unexpected(refused(name, "its link points outside the update directory"));
+        }
+    } else if (type != AE_IFREG && type != AE_IFDIR) {
+        return std::unexpected(refused(name, "only files, folders and links are unpacked"));
+    }
+    archive_entry_set_pathname(entry, joined(into, *components).c_str());
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    return true;
+}
+
+std::string archive_text(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? text : "unreadable update archive";
+}
+
+std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int read = archive_read_data_block(reader, &block, &size, &offset);
+        if (read == ARCHIVE_EOF) {
+            return {};
+        }
+        if (read != ARCHIVE_OK) {
+            return std::unexpected(archive_text(reader));
+        }
+        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(writer));
+        }
+    }
+}
+
+}  // namespace
+
+std::expected<void, std::string> extract_update_archive(std::span<const std::uint8_t> bytes,
+                                                        const std::filesystem::path& into) {
+    std::unique_ptr<archive, ReadFree> reader(archive_read_new());
+    std::unique_ptr<archive, WriteFree> writer(archive_write_disk_new());
+    if (!reader || !writer) {
+        return std::unexpected("cannot read the update archive");
+    }
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    // No writing through links and no ".." even where the checks above missed one.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_UNLINK);
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        return std::unexpected(archive_text(reader.get()));
+    }
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int next = archive_read_next_header(reader.get(), &entry);
+        if (next == ARCHIVE_EOF) {
+            break;
+        }
+        if (next != ARCHIVE_OK) {
+            return std::unexpected(archive_text(reader.get()));
+        }
+        auto placed = place_entry(entry, into);
+        if (!placed) {
+            return std::unexpected(placed.error());
+        }
+        if (!*placed) {
+            continue;
+        }
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(writer.get()));
+        }
+        if (archive_entry_size(entry) > 0) {
+            if (auto copied = copy_data(reader.get(), writer.get()); !copied) {
+                return copied;
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(writer.get()));
+        }
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+        return std::unexpected(archive_text(writer.get()));
+    }
+    return {};
+}
+
+}  // namespace velto

@@ -1,0 +1,203 @@
+#include "plugins/updater/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace velto {
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyFree>;
+using HeaderLines = std::unique_ptr<curl_slist, ListFree>;
+
+void initialize_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks share during one transfer. No exception may leave a callback: a throwing
+// sink stops the transfer and is reported after curl has returned.
+struct Transfer {
+    CURL* easy = nullptr;
+    const HttpBodySink* sink = nullptr;
+    HttpHead head;
+    bool head_delivered = false;
+    bool body_refused = false;
+    bool body_started = false;
+    std::exception_ptr failure;
+
+    bool deliver_head() {
+        if (head_delivered) {
+            return !body_refused;
+        }
+        head_delivered = true;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+        body_refused = !sink->head(head);
+        return !body_refused;
+    }
+};
+
+std::string_view trim_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                             line.back() == '\t')) {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+
+// Keeps the header fields of the latest answer only: each status line starts a new one.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    try {
+        if (line.starts_with("HTTP/")) {
+            transfer.head.headers = {};
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            transfer.head.headers.append(std::string(trim_line(line.substr(0, colon))),
+                                         std::string(trim_line(line.substr(colon + 1))));
+        }
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& transfer = *static_cast<Transfer*>(user);
+    try {
+        if (!transfer.deliver_head()) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer.body_started = true;
+        transfer.sink->chunk({reinterpret_cast<const std::uint8_t*>(data), size * count});
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return size * count;
+}
+
+std::string header_line(const platform::HeaderField& field) {
+    // "Name:" alone would remove curl's own header of that name; "Name;" sends it empty.
+    return field.value.empty() ? field.name + ";" : field.name + ": " + field.value;
+}
+
+// Every option that makes the request; false when curl refuses one.
+bool configure(CURL* easy, const HttpGet& request, const std::string& address,
+               const std::string& proxy, curl_slist* headers, Transfer& transfer) {
+    curl_blob roots{const_cast<char*>(request.trusted_roots.data()), request.trusted_roots.size(),
+                    CURL_BLOB_COPY};
+    const std::string user_agent(kUpdaterUserAgent);
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 10L);
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_USERAGENT, user_agent.c_str());
+    set(CURLOPT_HTTPHEADER, headers);
+    // Only the given roots: the system's trust store is not consulted.
+    set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    set(CURLOPT_CAINFO_BLOB, &roots);
+    set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr));
+    set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr));
+    set(CURLOPT_PROXY_CAINFO_BLOB, &roots);
+    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Our own proxy choice, set even when empty: curl's environment rules must not apply.
+    set(CURLOPT_PROXY, proxy.c_str());
+    set(CURLOPT_NOPROXY, "");
+    if (request.timeout) {
+        const auto limit = std::clamp<std::chrono::milliseconds::rep>(
+            request.timeout->count(), 1, std::numeric_limits<long>::max());
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(limit));
+    }
+    set(CURLOPT_HEADERFUNCTION, on_header);
+    set(CURLOPT_HEADERDATA, &transfer);
+    set(CURLOPT_WRITEFUNCTION, on_body);
+    set(CURLOPT_WRITEDATA, &transfer);
+    return ok;
+}
+
+// The address the failure met: the last one asked, or the redirect that was not followed.
+std::string failed_url(CURL* easy, CURLINFO which, const std::string& requested) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, which, &url) == CURLE_OK && url != nullptr) {
+        return url;
+    }
+    return requested;
+}
+
+}  // namespace
+
+std::string for_url(std::string_view text, std::string_view address) {
+    return std::string(text) + " for url (" + std::string(address) + ")";
+}
+
+std::expected<HttpHead, std::string> http_get(const HttpGet& request, const HttpBodySink& sink) {
+    initialize_curl_once();
+    const std::string address = request.address.serialize();
+    const std::string proxy = request.proxy ? request.proxy->serialize() : std::string();
+    Easy easy(curl_easy_init());
+    if (!easy) {
+        return std::unexpected("builder error");
+    }
+    HeaderLines headers;
+    for (const auto& field : request.headers) {
+        curl_slist* longer = curl_slist_append(headers.get(), header_line(field).c_str());
+        if (longer == nullptr) {
+            return std::unexpected("builder error");
+        }
+        static_cast<void>(headers.release());
+        headers.reset(longer);
+    }
+    Transfer transfer;
+    transfer.easy = easy.get();
+    transfer.sink = &sink;
+    if (!configure(easy.get(), request, address, proxy, headers.get(), transfer)) {
+        return std::unexpected("builder error");
+    }
+    const CURLcode result = curl_easy_perform(easy.get());
+    if (transfer.failure) {
+        std::rethrow_exception(transfer.failure);
+    }
+    if (result == CURLE_WRITE_ERROR && transfer.body_refused) {
+        return std::move(transfer.head);
+    }
+    if (result == CURLE_TOO_MANY_REDIRECTS) {
+        return std::unexpected(for_url("error following redirect",
+                                       failed_url(easy.get(), CURLINFO_REDIRECT_URL, address)));
+    }
+    if (result != CURLE_OK) {
+        const char* kind =
+            transfer.body_started ? "request or response body error" : "error sending request";
+        return std::unexpected(
+            for_url(kind, failed_url(easy.get(), CURLINFO_EFFECTIVE_URL, address)));
+    }
+    transfer.deliver_head();
+    return std::move(transfer.head);
+}
+
+}  // namespace velto
