@@ -1,5 +1,6 @@
 // Everything the shell asks of the desktop: the loop, windows with web views, menus, monitors,
-// the cursor and the dock badge. Members other than loop().post() run on the main thread.
+// the cursor, the dock badge and the system launcher. Members other than loop().post() and
+// launcher() run on the main thread.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/api/event_loop.hpp"
 #include "platform/api/geometry.hpp"
 #include "platform/api/menu.hpp"
+#include "platform/api/system_launcher.hpp"
 #include "platform/api/webview.hpp"
 #include "platform/api/window.hpp"
 
@@ -44,6 +46,9 @@ class Platform {
     // The dock badge: a label, or none to clear it.
     virtual void set_badge_label(std::optional<std::string> label) = 0;
     virtual std::optional<std::string> badge_label() const = 0;
+
+    // Lives as long as the platform; its members may be called from any thread.
+    virtual SystemLauncher& launcher() = 0;
 };
 
 }  // namespace velto::platform

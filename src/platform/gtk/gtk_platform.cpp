@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/gtk/desktop_launcher.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/gtk_data_context.hpp"
 #include "platform/gtk/gtk_loop.hpp"
@@ -19,6 +20,7 @@ struct GtkPlatform::State {
     GtkPlatformOptions options;
     GtkLoop loop;
     DockBadge badge;
+    DesktopLauncher launcher;
     WindowId next_window = 1;
     std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
     std::shared_ptr<GtkDataContext> default_context;
@@ -186,6 +188,10 @@ void GtkPlatform::set_badge_label(std::optional<std::string> label) {
 
 std::optional<std::string> GtkPlatform::badge_label() const {
     return state_->badge.label();
+}
+
+SystemLauncher& GtkPlatform::launcher() {
+    return state_->launcher;
 }
 
 void GtkPlatform::forget_window(WindowId id) {

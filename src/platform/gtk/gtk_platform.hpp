@@ -41,6 +41,7 @@ class GtkPlatform : public Platform {
     CursorPosition cursor_position() const override;
     void set_badge_label(std::optional<std::string> label) override;
     std::optional<std::string> badge_label() const override;
+    SystemLauncher& launcher() override;
 
     // A window that has gone can no longer be a parent.
     void forget_window(WindowId id);

@@ -12,6 +12,7 @@
 #include "platform/api/platform.hpp"
 #include "platform/headless/headless_loop.hpp"
 #include "platform/headless/headless_records.hpp"
+#include "platform/headless/recording_launcher.hpp"
 
 namespace velto::platform::headless {
 
@@ -48,6 +49,7 @@ class HeadlessPlatform : public Platform {
     CursorPosition cursor_position() const override;
     void set_badge_label(std::optional<std::string> label) override;
     std::optional<std::string> badge_label() const override;
+    RecordingLauncher& launcher() override { return launcher_; }
 
     // Test controls, from any thread unless noted.
     void fail_window_creation(std::string message) { window_failure_ = std::move(message); }
@@ -93,6 +95,7 @@ class HeadlessPlatform : public Platform {
     CursorPosition cursor_;
     mutable std::mutex badge_mutex_;
     std::vector<std::optional<std::string>> badge_history_;
+    RecordingLauncher launcher_;
 };
 
 }  // namespace velto::platform::headless
