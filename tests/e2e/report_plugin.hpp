@@ -11,7 +11,7 @@
 
 namespace velto::e2e {
 
-// The built-in grants, and "plugin:e2e|report" for the program's own pages in "main".
+// The built-in grants and scopes, and "plugin:e2e|report" for the program's own pages in "main".
 quillmere::AccessRules rules_with_report();
 
 // `page_script`, when given, is injected into every page like any plug-in's script.
