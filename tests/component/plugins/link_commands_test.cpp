@@ -21,6 +21,7 @@ using platform::headless::LaunchRecord;
 using ::testing::ElementsAre;
 using testing::Probe;
 using testing::ShellRun;
+using ::testing::UnorderedElementsAre;
 
 struct Call {
     std::string command;
@@ -120,8 +121,10 @@ TEST_F(LinkCommands, OpenUrlOpensWhatTheGrantedScopeAllows) {
             R"("Not allowed to open url https://example.com with Firefox")",
             R"("invalid args `url` for command `open_url`: command open_url missing required key url")",
             R"("invalid args `url` for command `open_url`: invalid type: number, expected a string")"));
-    EXPECT_THAT(opened(), ElementsAre(LaunchRecord{"https://example.com/a?b#c", std::nullopt},
-                                      LaunchRecord{"mailto:someone@example.com", std::nullopt}));
+    // The tasks run on several threads: their launches come in any order.
+    EXPECT_THAT(opened(),
+                UnorderedElementsAre(LaunchRecord{"https://example.com/a?b#c", std::nullopt},
+                                     LaunchRecord{"mailto:someone@example.com", std::nullopt}));
 }
 
 TEST_F(LinkCommands, ShellOpenFiltersByPatternAndNamesApplicationsFromTheTable) {
@@ -139,8 +142,8 @@ TEST_F(LinkCommands, ShellOpenFiltersByPatternAndNamesApplicationsFromTheTable) 
         answers,
         ElementsAre("null", "null", refused, refused,
                     R"("invalid args `with` for command `open`: unknown program netscape")"));
-    EXPECT_THAT(opened(), ElementsAre(LaunchRecord{"tel:12", std::nullopt},
-                                      LaunchRecord{"https://example.com", "Firefox"}));
+    EXPECT_THAT(opened(), UnorderedElementsAre(LaunchRecord{"tel:12", std::nullopt},
+                                               LaunchRecord{"https://example.com", "Firefox"}));
 }
 
 TEST_F(LinkCommands, ALauncherThatCannotStartIsReportedWithTheSystemText) {

@@ -34,8 +34,19 @@ window.addEventListener('load', () => {
     click('shadowed', shadow.getElementById('shadowed'));
     click('cancelled', document.getElementById('cancelled'));
 
-    setTimeout(() => {
-        window.__VELTO_INTERNALS__.invoke(
-            'plugin:e2e|report', {phase: 'clicks', results: {seen, rejections}});
-    }, 1500);
+    // The refused call's rejection comes from a worker, later on a busy machine; a little
+    // longer after it shows whether another follows.
+    const started = Date.now();
+    const report = () => window.__VELTO_INTERNALS__.invoke(
+        'plugin:e2e|report', {phase: 'clicks', results: {seen, rejections}});
+    const wait = () => {
+        if (rejections.length > 0) {
+            setTimeout(report, 1000);
+        } else if (Date.now() - started > 30000) {
+            report();
+        } else {
+            setTimeout(wait, 100);
+        }
+    };
+    wait();
 });
