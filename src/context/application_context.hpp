@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "context/access/access_rules.hpp"
+#include "context/access/locked_access_rules.hpp"
 #include "context/application_configuration.hpp"
 #include "context/assets/assets.hpp"
 #include "context/package_identity.hpp"
@@ -20,7 +20,7 @@ struct ApplicationContext {
     PackageIdentity package_identity;
     std::optional<std::vector<std::uint8_t>> application_icon;
     std::optional<WindowIcon> default_window_icon;
-    AccessRules access_rules;
+    LockedAccessRules access_rules;
     // Owned through the asset interface, so the shell does not depend on how they are stored.
     std::unique_ptr<Assets> assets;
     std::optional<std::vector<std::string>> plugin_global_scripts;

@@ -12,6 +12,7 @@ namespace velto::e2e {
 quillmere::AccessRules rules_with_report(std::string_view windows) {
     quillmere::ResolvedAccess access;
     access.allowed_commands = quillmere::build_command_grants(quillmere::built_in_service_sites());
+    access.command_scopes = quillmere::build_command_scopes();
     quillmere::insert_command_grants(
         access.allowed_commands, "plugin:e2e|report",
         {quillmere::CommandGrant{.origin = quillmere::OwnPages{},

@@ -1,6 +1,6 @@
 // Which page may call which native command in which window, and with which scope. Built once
-// at start; the shell keeps it behind its own lock, under which every check and scope lookup
-// runs, so the record itself stays plain.
+// at start and kept behind the lock of LockedAccessRules, under which every check and scope
+// lookup runs, so the record itself stays plain.
 #pragma once
 
 #include <cstdint>

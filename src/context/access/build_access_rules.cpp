@@ -9,6 +9,8 @@ ScopeItem url_item(std::string_view url) {
     return single_member_map("url", ScopeItem{std::string(url)});
 }
 
+}  // namespace
+
 // Web addresses over https and http and mail addresses; telephone addresses are left out.
 CommandScopes build_command_scopes() {
     CommandScopes scopes;
@@ -17,8 +19,6 @@ CommandScopes build_command_scopes() {
         GrantScope{.allow = {url_item("https://*"), url_item("http://*"), url_item("mailto:*")}});
     return scopes;
 }
-
-}  // namespace
 
 AccessRules build_access_rules(const ServiceSites& sites) {
     PermissionCatalogue catalogue = build_permission_catalogue();

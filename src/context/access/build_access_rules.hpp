@@ -11,4 +11,7 @@ namespace quillmere {
 // not parse throws velto::FatalError.
 AccessRules build_access_rules(const ServiceSites& sites = built_in_service_sites());
 
+// Command scope 1 alone, for rules built from other grants.
+CommandScopes build_command_scopes();
+
 }  // namespace quillmere

@@ -1,6 +1,6 @@
 // Everything the shell asks of the desktop: the loop, windows with web views, menus, monitors,
-// the cursor, the dock badge and notifications. Members other than loop().post() and notifier()
-// run on the main thread.
+// the cursor, the dock badge, notifications and the system launcher. Members other than
+// loop().post(), notifier() and launcher() run on the main thread.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "platform/api/geometry.hpp"
 #include "platform/api/menu.hpp"
 #include "platform/api/notifier.hpp"
+#include "platform/api/system_launcher.hpp"
 #include "platform/api/webview.hpp"
 #include "platform/api/window.hpp"
 
@@ -49,6 +50,8 @@ class Platform {
 
     // From any thread; lives as long as the platform.
     virtual Notifier& notifier() = 0;
+    // Lives as long as the platform; its members may be called from any thread.
+    virtual SystemLauncher& launcher() = 0;
 };
 
 }  // namespace velto::platform

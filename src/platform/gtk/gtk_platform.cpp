@@ -6,6 +6,7 @@
 
 #include "platform/gtk/appearance_portal.hpp"
 #include "platform/gtk/desktop_theme.hpp"
+#include "platform/gtk/desktop_launcher.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/gtk_data_context.hpp"
 #include "platform/gtk/gtk_loop.hpp"
@@ -35,6 +36,7 @@ struct GtkPlatform::State {
     LibnotifyNotifier notifier;
     DesktopTheme desktop_theme;
     AppearancePortal appearance_portal;  // after the theme, whose setting it may change
+    DesktopLauncher launcher;
     WindowId next_window = 1;
     std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
     std::shared_ptr<GtkDataContext> default_context;
@@ -204,6 +206,10 @@ std::optional<std::string> GtkPlatform::badge_label() const {
 
 Notifier& GtkPlatform::notifier() {
     return state_->notifier;
+}
+
+SystemLauncher& GtkPlatform::launcher() {
+    return state_->launcher;
 }
 
 void GtkPlatform::forget_window(WindowId id) {

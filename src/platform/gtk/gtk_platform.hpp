@@ -42,6 +42,7 @@ class GtkPlatform : public Platform {
     void set_badge_label(std::optional<std::string> label) override;
     std::optional<std::string> badge_label() const override;
     Notifier& notifier() override;
+    SystemLauncher& launcher() override;
 
     // A window that has gone can no longer be a parent.
     void forget_window(WindowId id);

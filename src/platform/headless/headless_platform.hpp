@@ -13,6 +13,7 @@
 #include "platform/headless/headless_loop.hpp"
 #include "platform/headless/headless_records.hpp"
 #include "platform/headless/recording_notifier.hpp"
+#include "platform/headless/recording_launcher.hpp"
 
 namespace velto::platform::headless {
 
@@ -50,6 +51,7 @@ class HeadlessPlatform : public Platform {
     void set_badge_label(std::optional<std::string> label) override;
     std::optional<std::string> badge_label() const override;
     RecordingNotifier& notifier() override { return notifier_; }
+    RecordingLauncher& launcher() override { return launcher_; }
 
     // Test controls, from any thread unless noted.
     void fail_window_creation(std::string message) { window_failure_ = std::move(message); }
@@ -99,6 +101,7 @@ class HeadlessPlatform : public Platform {
     mutable std::mutex badge_mutex_;
     std::vector<std::optional<std::string>> badge_history_;
     RecordingNotifier notifier_;
+    RecordingLauncher launcher_;
 };
 
 }  // namespace velto::platform::headless

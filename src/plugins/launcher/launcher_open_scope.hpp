@@ -7,16 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/unicode_regex.hpp"
+
 namespace velto {
 
 inline constexpr const char* kDefaultOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
 struct LauncherOpenScope {
-    // The regular expression searched in a path; none when "open" is switched off.
-    std::optional<std::string> pattern;
+    // Searched in the path; none when "open" is switched off.
+    std::optional<UnicodeRegex> pattern;
 };
 
-// Absent or true gives the default pattern, a text "^{text}$", false disables "open".
+// Absent or true gives the default pattern, a text "^{text}$", false disables "open". A text
+// that is no regular expression fails with the engine's error.
 std::expected<LauncherOpenScope, std::string> read_launcher_open_scope(
     const nlohmann::json& settings);
 

@@ -30,10 +30,8 @@ CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview) {
             .admit =
                 [shell](std::string_view command, const WebviewRef& caller,
                         const quillmere::RequestOrigin& origin) {
-                    // The check reads only the grant maps, which are fixed before the first page
-                    // loads; the rules' lock guards the scope conversions, which it never touches.
-                    return quillmere::admit_command(shell.context().access_rules, command,
-                                                    caller.window_label, caller.label, origin);
+                    return shell.context().access_rules.admit(command, caller.window_label,
+                                                              caller.label, origin);
                 },
             .dispatch_to_plugin =
                 [shell](std::string_view plugin, Invocation& invocation) {

@@ -1,9 +1,16 @@
 # Writes each page script into a C++ source file as a raw string constant, so the program
 # carries its scripts without reading anything at run time.
-# Called with -DOUTPUT=<file.cpp> -DSCRIPTS=<a.js;b.js;...>
+# Called with -DOUTPUT=<file.cpp> -DSCRIPTS=<a.js;b.js;...>, and optionally -DNAMESPACE=<ns>
+# and -DHEADER=<header declaring the constants> (the shell's own scripts by default).
+if(NOT DEFINED NAMESPACE)
+    set(NAMESPACE "velto::script_source")
+endif()
+if(NOT DEFINED HEADER)
+    set(HEADER "shell/scripts/script_sources.hpp")
+endif()
 set(delimiter "velto_js")
-set(body "// Generated from src/shell/scripts/*.js; do not edit.\n")
-string(APPEND body "#include \"shell/scripts/script_sources.hpp\"\n\nnamespace velto::script_source {\n")
+set(body "// Generated from page scripts; do not edit.\n")
+string(APPEND body "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n")
 foreach(script IN LISTS SCRIPTS)
     get_filename_component(name ${script} NAME_WE)
     file(READ ${script} text)
@@ -13,7 +20,7 @@ foreach(script IN LISTS SCRIPTS)
     endif()
     string(APPEND body "\nextern const std::string_view ${name} = R\"${delimiter}(${text})${delimiter}\";\n")
 endforeach()
-string(APPEND body "\n}  // namespace velto::script_source\n")
+string(APPEND body "\n}  // namespace ${NAMESPACE}\n")
 file(WRITE ${OUTPUT}.tmp "${body}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.tmp)

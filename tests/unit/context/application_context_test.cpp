@@ -149,7 +149,7 @@ TEST_F(BuiltContext, HasNoApplicationIconAndNoGlobalScripts) {
 }
 
 TEST_F(BuiltContext, CarriesTheAccessRulesAndTheWebClient) {
-    EXPECT_EQ(context().access_rules.allowed_commands().size(), 116u);
+    EXPECT_EQ(context().access_rules.lock()->allowed_commands().size(), 116u);
     ASSERT_NE(context().assets, nullptr);
     EXPECT_TRUE(context().assets->lookup_asset("/index.html"));
 }
