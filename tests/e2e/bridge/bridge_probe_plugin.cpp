@@ -68,9 +68,8 @@ void stream(Invocation& invocation) {
     const ShellHandle shell = invocation.shell;
     auto channel = std::make_shared<ProgressChannel>(bind_page_channel(
         *channel_id,
-        [shell, label = invocation.webview.label](std::string script) {
-            shell.evaluate_script(label, std::move(script));
-        },
+        [shell, label = invocation.webview.label, document = invocation.document](
+            std::string script) { shell.evaluate_in_document(label, document, std::move(script)); },
         *shell.state().get<ParkedChannelData>()));
     shell.spawn([channel, json_sizes = body.value("json", json::array()),
                  byte_sizes = body.value("bytes", json::array()),

@@ -47,6 +47,14 @@ Outcome handle(const SchemeRequest& request, bool webview_known = true) {
     handle_ipc_request(
         request, webview_known,
         [&](CommandRequest command, CommandResponder responder) {
+            // As receive_command does once the key and access checks have passed.
+            if (command.read_body) {
+                auto read = command.read_body();
+                if (!read) {
+                    return;
+                }
+                command.body = std::move(read->body);
+            }
             outcome->received = std::move(command);
             outcome->responder = std::move(responder);
         },
