@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/body_source.hpp"
+
 #include "context/access/command_grant.hpp"
 #include "platform/api/http_headers.hpp"
 #include "shell/command_responder.hpp"
@@ -32,6 +34,8 @@ struct Invocation {
     std::shared_ptr<const MatchedGrants> grants;
     CommandResponder responder;
     ShellHandle shell;
+    std::uint64_t document = 0;  // the calling document (ShellHandle::evaluate_in_document)
+    BodySource body_source;
 };
 
 // True when the handler knows the command and has taken charge of the answer; it may then

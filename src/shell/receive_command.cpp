@@ -28,6 +28,14 @@ void receive_command(CommandRequest request, CommandResponder responder,
         responder.error(std::move(admission.error().message));
         return;
     }
+    if (request.read_body) {
+        auto read = request.read_body();
+        if (!read) {
+            return;
+        }
+        request.body = std::move(read->body);
+        request.body_source = std::move(read->source);
+    }
     const auto name = split_command_name(request.cmd);
     if (!name) {
         // The application's own handler knows no command.
@@ -43,6 +51,8 @@ void receive_command(CommandRequest request, CommandResponder responder,
             *admission ? std::make_shared<const MatchedGrants>(std::move(**admission)) : nullptr,
         .responder = responder,
         .shell = environment.shell,
+        .document = environment.document,
+        .body_source = std::move(request.body_source),
     };
     const std::optional<bool> taken = environment.dispatch_to_plugin(name->plugin, invocation);
     if (!taken) {

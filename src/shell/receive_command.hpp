@@ -21,7 +21,8 @@ namespace velto {
 struct CommandEnvironment {
     std::string_view bridge_key;
     ShellHandle shell;
-    WebviewRef webview;  // the calling web view and its window
+    WebviewRef webview;          // the calling web view and its window
+    std::uint64_t document = 0;  // the document that sent the request
     // The access check for the full command name, the calling web view's labels and the
     // origin class, run under the lock that guards the access rules.
     std::function<std::expected<quillmere::Admission, quillmere::AccessRefusal>(

@@ -125,6 +125,22 @@ void ShellHandle::evaluate_script(std::string_view webview_label, std::string sc
         });
 }
 
+void ShellHandle::evaluate_in_document(std::string_view webview_label, std::uint64_t document,
+                                       std::string script) const {
+    (void)run_on_main_thread(
+        [shell = shell_, label = std::string(webview_label), document, script = std::move(script)] {
+            auto* webview = ShellHandle(shell).native_webview(label);
+            if (webview != nullptr && webview->document() == document) {
+                webview->evaluate_script(script);
+            }
+        });
+}
+
+std::uint64_t ShellHandle::current_document(std::string_view webview_label) const {
+    const auto* webview = native_webview(webview_label);
+    return webview == nullptr ? 0 : webview->document();
+}
+
 EventListenerRegistry& ShellHandle::listeners() const {
     return shell_->listeners_;
 }

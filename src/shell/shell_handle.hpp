@@ -86,6 +86,13 @@ class ShellHandle {
 
     // Evaluated in the web view on the main thread; dropped when the web view is gone.
     void evaluate_script(std::string_view webview_label, std::string script) const;
+    // The same, for one document of the web view (platform::WebView::document): dropped too
+    // once another document has replaced it, so that no answer reaches a page it was not
+    // meant for. Callable from any thread.
+    void evaluate_in_document(std::string_view webview_label, std::uint64_t document,
+                              std::string script) const;
+    // The document the web view shows now; 0 when there is none. Main thread only.
+    std::uint64_t current_document(std::string_view webview_label) const;
 
     EventListenerRegistry& listeners() const;
     void emit(std::string_view event, const nlohmann::json& payload) const;

@@ -7,7 +7,8 @@ namespace velto {
 namespace {
 
 quillmere::AssetRequest asset_request_from(const platform::SchemeRequest& request) {
-    quillmere::AssetRequest asset{request.uri, request.method, {}, request.body};
+    // The body stays unread: asset answers do not depend on it.
+    quillmere::AssetRequest asset{request.uri, request.method, {}, {}};
     for (const auto& field : request.headers) {
         asset.headers.push_back({field.name, field.value});
     }

@@ -253,6 +253,10 @@ bool Shell::decide_navigation(const WebviewRef& webview,
 }
 
 void Shell::on_page_load(const WebviewRef& webview, const platform::PageLoadEvent& event) {
+    // The listeners went with the document that registered them.
+    if (event.stage == platform::PageLoadEvent::Stage::committed) {
+        listeners_.forget_webview(webview.label);
+    }
     auto plugins = plugins_.lock();
     for (const auto& entry : *plugins) {
         if (entry.plugin.hooks.page_load) {

@@ -82,7 +82,9 @@ inline Invocation invocation_for(ShellHandle shell, std::string command, nlohman
                       WebviewRef{webview, webview},
                       nullptr,
                       std::move(responder),
-                      shell};
+                      shell,
+                      0,
+                      {}};
 }
 
 // A plug-in that records the loop events and runs the test's steps on ready.

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api/http_headers.hpp"
@@ -12,11 +14,35 @@
 
 namespace velto::platform {
 
+// A request body, read from the engine only when first asked for and then kept: the engine's
+// getter ends the process on some body kinds (see the README), so only a request that has
+// passed every check that needs no body reads it. Read on the main thread only.
+class SchemeBody {
+  public:
+    using Reader = std::function<std::vector<std::uint8_t>()>;
+
+    SchemeBody() = default;
+    SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT
+    explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
+
+    const std::vector<std::uint8_t>& bytes() const {
+        if (!bytes_) {
+            bytes_ = reader_ ? reader_() : std::vector<std::uint8_t>{};
+            reader_ = nullptr;
+        }
+        return *bytes_;
+    }
+
+  private:
+    mutable std::optional<std::vector<std::uint8_t>> bytes_;
+    mutable Reader reader_;
+};
+
 struct SchemeRequest {
     std::string method;
     std::string uri;
     HeaderList headers;
-    std::vector<std::uint8_t> body;
+    SchemeBody body;
 };
 
 struct SchemeResponse {

@@ -2,6 +2,7 @@
 // thread only; so is every callback of the description.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ class WebsiteDataContext {
 
 struct ScriptMessage {
     std::optional<std::string> text;  // none when the page posted something else than a text
-    std::string frame_url;            // address of the frame that posted it
+    // Address of the document that posted it; only the top frame's document can post.
+    std::string frame_url;
 };
 
 struct NavigationRequest {
@@ -33,7 +35,8 @@ struct NavigationRequest {
 };
 
 struct PageLoadEvent {
-    enum class Stage { started, finished };
+    // committed: a new document has replaced the one before.
+    enum class Stage { started, committed, finished };
     Stage stage = Stage::started;
     std::string url;
 };
@@ -72,6 +75,9 @@ class WebView {
     // Fire and forget: a failure (page gone) is dropped.
     virtual void evaluate_script(std::string_view script) = 0;
     virtual std::string url() const = 0;
+    // Numbers the documents the view shows: grows by one each time a new one commits, so an
+    // answer can tell whether the page that asked is still there.
+    virtual std::uint64_t document() const = 0;
     virtual void execute_editing_command(EditingCommand command) = 0;
     virtual PhysicalPosition position() const = 0;
     virtual PhysicalSize size() const = 0;

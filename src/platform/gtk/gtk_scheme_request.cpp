@@ -1,7 +1,9 @@
 #include "platform/gtk/gtk_scheme_request.hpp"
 
+#include <array>
 #include <memory>
 
+#include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/gtk_loop.hpp"
 #include "platform/gtk/gtk_webview.hpp"
 
@@ -9,14 +11,17 @@ namespace velto::platform::gtk {
 
 namespace {
 
-std::vector<std::uint8_t> read_body(GInputStream* stream) {
+// The engine hands over the body stream; it goes with the owner whatever the read gives.
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
     std::vector<std::uint8_t> body;
-    if (stream == nullptr) {
+    const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) {
         return body;
     }
     std::array<std::uint8_t, 16384> chunk{};
     while (true) {
-        const auto read = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
+        const auto read =
+            g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
         if (read <= 0) {
             break;
         }
@@ -28,40 +33,37 @@ std::vector<std::uint8_t> read_body(GInputStream* stream) {
 // Keeps the request alive until answered; the last reference goes on the main thread, where
 // WebKit objects live.
 struct HeldRequest {
-    explicit HeldRequest(WebKitURISchemeRequest* held) : request(held) { g_object_ref(request); }
+    explicit HeldRequest(WebKitURISchemeRequest* held) : request(retain(held)) {}
     ~HeldRequest() {
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
             [](gpointer object) -> gboolean {
-                g_object_unref(object);
+                adopt(static_cast<WebKitURISchemeRequest*>(object));
                 return G_SOURCE_REMOVE;
             },
-            request, nullptr);
+            request.release(), nullptr);
     }
     HeldRequest(const HeldRequest&) = delete;
     HeldRequest& operator=(const HeldRequest&) = delete;
 
-    WebKitURISchemeRequest* request;
+    GOwned<WebKitURISchemeRequest> request;
 };
 
 void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-    auto* bytes = g_bytes_new(answer.body.data(), answer.body.size());
-    auto* stream = g_memory_input_stream_new_from_bytes(bytes);
-    auto* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
-    webkit_uri_scheme_response_set_status(response, answer.status, nullptr);
+    const auto bytes = adopt(g_bytes_new(answer.body.data(), answer.body.size()));
+    const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto response = adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
     if (const auto type = answer.headers.find("Content-Type")) {
-        webkit_uri_scheme_response_set_content_type(response, std::string(*type).c_str());
+        webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
     }
-    auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    auto headers = adopt(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
     for (const auto& field : answer.headers) {
-        soup_message_headers_append(headers, field.name.c_str(), field.value.c_str());
+        soup_message_headers_append(headers.get(), field.name.c_str(), field.value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
@@ -89,7 +91,9 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
             },
             &read.headers);
     }
-    read.body = read_body(webkit_uri_scheme_request_get_http_body(request));
+    // Read on demand only: the getter ends the process on Blob and file bodies.
+    auto held = std::make_shared<HeldRequest>(request);
+    read.body = SchemeBody([held] { return read_body(held->request.get()); });
     return read;
 }
 
@@ -97,11 +101,11 @@ SchemeResponder responder_for(WebKitURISchemeRequest* request, GtkLoop& loop) {
     auto held = std::make_shared<HeldRequest>(request);
     return SchemeResponder([held, &loop](SchemeResponse answer) {
         if (loop.is_main_thread()) {
-            finish(held->request, answer);
+            finish(held->request.get(), answer);
             return;
         }
         // Dropped with the request when the loop has ended.
-        loop.post([held, answer = std::move(answer)] { finish(held->request, answer); });
+        loop.post([held, answer = std::move(answer)] { finish(held->request.get(), answer); });
     });
 }
 

@@ -1,8 +1,10 @@
 #include "platform/gtk/gtk_webview.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/gtk_loop.hpp"
 #include "platform/gtk/gtk_scheme_request.hpp"
 
@@ -29,22 +31,54 @@ std::string origin_of(const char* uri) {
     if (uri == nullptr) {
         return "null";
     }
-    auto* origin = webkit_security_origin_new_for_uri(uri);
-    gchar* text = webkit_security_origin_to_string(origin);
-    std::string result = text_of(text);
-    g_free(text);
-    webkit_security_origin_unref(origin);
-    return result.empty() ? "null" : result;
+    const auto origin = adopt(webkit_security_origin_new_for_uri(uri));
+    const auto text = adopt(webkit_security_origin_to_string(origin.get()));
+    return text && *text.get() != '\0' ? std::string(text.get()) : "null";
 }
 
-void add_user_scripts(WebKitUserContentManager* content, const std::vector<std::string>& scripts) {
-    for (const auto& source : scripts) {
-        auto* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
+// A handler in the default world is reachable from every frame and names none. Ours lives in
+// a world of its own, where only this relay, injected into the top frame, can post to it; it
+// sends the document's own address with the text the page script's "velto-ipc" event carries.
+constexpr const char* kBridgeWorld = "velto-bridge";
+constexpr const char* kRelayScript = R"js(
+window.addEventListener('velto-ipc', function (event) {
+  const text = event.detail
+  window.webkit.messageHandlers.ipc.postMessage(
+    typeof text === 'string' ? [location.href, text] : [location.href])
+})
+)js";
+
+// Top frame, at document start; in the page's own world when `world` is null.
+void add_user_script(WebKitUserContentManager* content, const char* source, const char* world) {
+    constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    const auto script =
+        adopt(world == nullptr ? webkit_user_script_new(source, frames, time, nullptr, nullptr)
+                               : webkit_user_script_new_for_world(source, frames, time, world,
+                                                                  nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
+}
+
+std::string text_at(JSCValue* array, unsigned index) {
+    const auto item = adopt(jsc_value_object_get_property_at_index(array, index));
+    if (!item || !jsc_value_is_string(item.get())) {
+        return {};
     }
+    return text_of(adopt(jsc_value_to_string(item.get())).get());
+}
+
+// The relay's [address, text] pair; no text when the page posted something else.
+ScriptMessage relayed_message(JSCValue* value) {
+    ScriptMessage message;
+    if (!jsc_value_is_array(value)) {
+        return message;
+    }
+    message.frame_url = text_at(value, 0);
+    const auto text = adopt(jsc_value_object_get_property_at_index(value, 1));
+    if (text && jsc_value_is_string(text.get())) {
+        message.text = text_of(adopt(jsc_value_to_string(text.get())).get());
+    }
+    return message;
 }
 
 }  // namespace
@@ -58,8 +92,12 @@ GtkShellWebView::GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> 
     for (const auto& [scheme, handler] : description_.schemes) {
         context_->register_scheme(scheme);
     }
-    add_user_scripts(content_, description_.user_scripts);
-    webkit_user_content_manager_register_script_message_handler(content_, "ipc");
+    for (const auto& source : description_.user_scripts) {
+        add_user_script(content_, source.c_str(), nullptr);
+    }
+    add_user_script(content_, kRelayScript, kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, "ipc",
+                                                                         kBridgeWorld);
     g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
@@ -116,15 +154,8 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     if (!webview.description_.on_script_message) {
         return;
     }
-    ScriptMessage message;
-    auto* value = webkit_javascript_result_get_js_value(result);
-    if (jsc_value_is_string(value)) {
-        gchar* text = jsc_value_to_string(value);
-        message.text = text_of(text);
-        g_free(text);
-    }
-    // WebKitGTK names no frame; only the main frame holds the page scripts that post here.
-    message.frame_url = text_of(webkit_web_view_get_uri(webview.view_));
+    // Only the relay posts here (see kRelayScript).
+    ScriptMessage message = relayed_message(webkit_javascript_result_get_js_value(result));
     webview.loop_.guarded([&] { webview.description_.on_script_message(std::move(message)); });
 }
 
@@ -174,13 +205,19 @@ gboolean GtkShellWebView::on_permission_request(WebKitWebView* view,
 
 void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto& webview = *static_cast<GtkShellWebView*>(self);
-    if (!webview.description_.on_page_load ||
-        (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) {
+    static constexpr std::array<std::pair<WebKitLoadEvent, PageLoadEvent::Stage>, 3> kStages{{
+        {WEBKIT_LOAD_STARTED, PageLoadEvent::Stage::started},
+        {WEBKIT_LOAD_COMMITTED, PageLoadEvent::Stage::committed},
+        {WEBKIT_LOAD_FINISHED, PageLoadEvent::Stage::finished},
+    }};
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        ++webview.document_;
+    }
+    const auto stage = std::ranges::find(kStages, event, &decltype(kStages)::value_type::first);
+    if (!webview.description_.on_page_load || stage == kStages.end()) {
         return;
     }
-    const PageLoadEvent load{event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Stage::started
-                                                          : PageLoadEvent::Stage::finished,
-                             text_of(webkit_web_view_get_uri(view))};
+    const PageLoadEvent load{stage->second, text_of(webkit_web_view_get_uri(view))};
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
 }
 
@@ -204,6 +241,10 @@ void GtkShellWebView::evaluate_script(std::string_view script) {
 
 std::string GtkShellWebView::url() const {
     return text_of(webkit_web_view_get_uri(view_));
+}
+
+std::uint64_t GtkShellWebView::document() const {
+    return document_;
 }
 
 void GtkShellWebView::execute_editing_command(EditingCommand command) {

@@ -29,6 +29,7 @@ class GtkShellWebView : public WebView {
     void load_url(std::string_view url) override;
     void evaluate_script(std::string_view script) override;
     std::string url() const override;
+    std::uint64_t document() const override;
     void execute_editing_command(EditingCommand command) override;
     PhysicalPosition position() const override;
     PhysicalSize size() const override;
@@ -49,6 +50,7 @@ class GtkShellWebView : public WebView {
     WebKitUserContentManager* content_;
     WebKitWebView* view_;
     bool destroyed_ = false;
+    std::uint64_t document_ = 0;
 };
 
 }  // namespace velto::platform::gtk

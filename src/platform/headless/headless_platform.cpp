@@ -199,9 +199,14 @@ bool HeadlessPlatform::navigate(std::size_t webview, std::string url) {
             return;
         }
         record->url = url;
-        if (record->description.on_page_load) {
-            record->description.on_page_load(PageLoadEvent{PageLoadEvent::Stage::started, url});
-            record->description.on_page_load(PageLoadEvent{PageLoadEvent::Stage::finished, url});
+        const auto& on_load = record->description.on_page_load;
+        if (on_load) {
+            on_load(PageLoadEvent{PageLoadEvent::Stage::started, url});
+        }
+        ++record->document;
+        if (on_load) {
+            on_load(PageLoadEvent{PageLoadEvent::Stage::committed, url});
+            on_load(PageLoadEvent{PageLoadEvent::Stage::finished, url});
         }
     });
 }

@@ -37,6 +37,7 @@ struct WebViewRecord {
     WindowId window = 0;
     WebViewDescription description;
     std::string url;
+    std::uint64_t document = 0;
     std::vector<std::string> evaluated_scripts;
     std::vector<EditingCommand> editing_commands;
     std::vector<SchemeExchange> exchanges;

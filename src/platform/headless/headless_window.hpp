@@ -65,6 +65,7 @@ class HeadlessWebView : public WebView {
         record_->evaluated_scripts.emplace_back(script);
     }
     std::string url() const override { return record_->url; }
+    std::uint64_t document() const override { return record_->document; }
     void execute_editing_command(EditingCommand command) override {
         record_->editing_commands.push_back(command);
     }

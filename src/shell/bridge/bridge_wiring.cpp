@@ -21,12 +21,13 @@ void write_to_standard_error(std::string_view line) {
     std::fflush(stderr);
 }
 
-CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview) {
-    return [shell, webview](CommandRequest request, CommandResponder responder) {
+CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview, std::uint64_t document) {
+    return [shell, webview, document](CommandRequest request, CommandResponder responder) {
         const CommandEnvironment environment{
             .bridge_key = shell.bridge_key(),
             .shell = shell,
             .webview = webview,
+            .document = document,
             .admit =
                 [shell](std::string_view command, const WebviewRef& caller,
                         const quillmere::RequestOrigin& origin) {
@@ -48,7 +49,9 @@ CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview) {
 void serve_ipc_request(ShellHandle shell, const WebviewRef& webview,
                        platform::SchemeRequest request, platform::SchemeResponder responder) {
     const bool known = shell.find_webview(webview.label).has_value();
-    handle_ipc_request(request, known, receiver_for(shell, webview), responder);
+    handle_ipc_request(request, known,
+                       receiver_for(shell, webview, shell.current_document(webview.label)),
+                       responder);
 }
 
 void serve_script_message(ShellHandle shell, const WebviewRef& webview,
@@ -57,9 +60,10 @@ void serve_script_message(ShellHandle shell, const WebviewRef& webview,
     if (!message.text || !shell.find_webview(webview.label)) {
         return;
     }
-    handle_script_message(*message.text, message.frame_url, receiver_for(shell, webview),
-                          [shell, label = webview.label](std::string script) {
-                              shell.evaluate_script(label, std::move(script));
+    const std::uint64_t document = shell.current_document(webview.label);
+    handle_script_message(*message.text, message.frame_url, receiver_for(shell, webview, document),
+                          [shell, label = webview.label, document](std::string script) {
+                              shell.evaluate_in_document(label, document, std::move(script));
                           });
 }
 

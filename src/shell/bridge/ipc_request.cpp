@@ -7,6 +7,7 @@
 #include "shell/bridge/fill_text.hpp"
 #include "shell/bridge/ipc_answer.hpp"
 #include "shell/bridge/media_type.hpp"
+#include "support/page_json.hpp"
 #include "support/percent_coding.hpp"
 
 namespace velto {
@@ -79,23 +80,30 @@ std::expected<std::string, SchemeResponse> content_type_of(const platform::Heade
     return std::move(*essence);
 }
 
-std::expected<CommandBody, SchemeResponse> body_of(const platform::SchemeRequest& request,
-                                                   std::string_view content_type) {
-    if (content_type == kOctetStream) {
-        return request.body;
+// Only the two supported types get past this; the body itself is read later.
+std::expected<void, SchemeResponse> check_body_type(const platform::HeaderList& headers,
+                                                    std::string_view content_type) {
+    if (content_type == kOctetStream || content_type == kJson) {
+        return {};
     }
-    if (content_type == kJson) {
-        if (request.body.empty()) {
-            return nlohmann::json::object();
-        }
-        try {
-            return nlohmann::json::parse(request.body.begin(), request.body.end());
-        } catch (const nlohmann::json::parse_error& error) {
-            return fail(error.what());
-        }
-    }
-    const auto received = request.headers.find("Content-Type");
+    const auto received = headers.find("Content-Type");
     return fail(fill_text("content type {} is not implemented", {received.value_or(content_type)}));
+}
+
+std::expected<ReadBody, SchemeResponse> body_of(const std::vector<std::uint8_t>& body,
+                                                std::string_view content_type) {
+    if (content_type == kOctetStream) {
+        return ReadBody{body, {}};
+    }
+    if (body.empty()) {
+        return ReadBody{nlohmann::json::object(), {}};
+    }
+    auto text = std::make_shared<const std::string>(body.begin(), body.end());
+    auto json = read_page_json(*text);
+    if (!json) {
+        return fail(json.error());
+    }
+    return ReadBody{std::move(*json), BodySource{std::move(text), {}}};
 }
 
 }  // namespace
@@ -143,18 +151,19 @@ std::expected<CommandRequest, SchemeResponse> read_ipc_request(
     if (!error) {
         return Failure(error.error());
     }
-    auto body = body_of(request, *content_type);
-    if (!body) {
-        return Failure(std::move(body.error()));
+    if (auto checked = check_body_type(headers, *content_type); !checked) {
+        return Failure(std::move(checked.error()));
     }
     return CommandRequest{
         .cmd = command_name_from_uri(request.uri),
         .callback = *callback,
         .error = *error,
         .url = std::move(*origin),
-        .body = std::move(*body),
+        .body = nlohmann::json(nullptr),
         .headers = headers,
         .invoke_key = std::string(*key),
+        .read_body = nullptr,
+        .body_source = {},
     };
 }
 
@@ -178,6 +187,15 @@ void handle_ipc_request(const platform::SchemeRequest& request, bool webview_kno
         responder.respond(std::move(command.error()));
         return;
     }
+    command->read_body = [body = request.body, content_type = content_type_of(request.headers),
+                          responder]() -> std::optional<ReadBody> {
+        auto read = body_of(body.bytes(), *content_type);
+        if (!read) {
+            responder.respond(std::move(read.error()));
+            return std::nullopt;
+        }
+        return std::move(*read);
+    };
     receive(std::move(*command), CommandResponder([responder](CommandReply reply) {
                 responder.respond(answer_ipc_request(reply));
             }));

@@ -6,6 +6,7 @@
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/fill_text.hpp"
 #include "support/json_text.hpp"
+#include "support/page_json.hpp"
 
 namespace velto {
 
@@ -72,12 +73,12 @@ std::expected<platform::HeaderList, std::string> option_headers(const json& mess
 
 std::expected<CommandRequest, std::string> parse_fallback_message(std::string_view text,
                                                                   const Url& frame_url) {
-    json message;
-    try {
-        message = json::parse(text);
-    } catch (const json::parse_error& error) {
-        return Failure(error.what());
+    auto source = std::make_shared<const std::string>(text);
+    auto read = read_page_json(*source);
+    if (!read) {
+        return Failure(std::move(read.error()));
     }
+    json& message = *read;
     if (!message.is_object()) {
         return Failure("the ipc message must be a JSON object");
     }
@@ -112,6 +113,8 @@ std::expected<CommandRequest, std::string> parse_fallback_message(std::string_vi
         .body = std::move(message["payload"]),
         .headers = std::move(*headers),
         .invoke_key = std::move(*key),
+        .read_body = nullptr,
+        .body_source = BodySource{std::move(source), "/payload"},
     };
 }
 

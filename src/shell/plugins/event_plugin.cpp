@@ -66,7 +66,8 @@ Outcome listen(const Invocation& invocation) {
     const auto& shell = invocation.shell;
     const auto id =
         shell.listeners().listen(*event, std::move(*target), invocation.webview.label, *handler);
-    shell.evaluate_script(invocation.webview.label, listener_registration(*event, id, *handler));
+    shell.evaluate_in_document(invocation.webview.label, invocation.document,
+                               listener_registration(*event, id, *handler));
     return nlohmann::json(id);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/window_commands/page_window_policy.hpp"
 #include "shell/window_commands/window_label.hpp"
 #include "shell/window_from_settings.hpp"
+#include "support/repeated_json_key.hpp"
 
 namespace velto {
 
@@ -20,6 +21,14 @@ std::expected<quillmere::WindowSettings, std::string> read_options(const Invocat
     auto options = required_argument(invocation, kOptions, json_to_object);
     if (!options) {
         return std::unexpected(options.error());
+    }
+    // The parsed object kept the last of a key given twice; the text still shows both.
+    if (const auto& source = invocation.body_source; source.text) {
+        const nlohmann::json::json_pointer at(source.body + "/" + std::string(kOptions));
+        if (auto repeated = first_repeated_key(*source.text, at)) {
+            return std::unexpected(
+                invalid_args(kOptions, invocation.command, "duplicate field `" + *repeated + "`"));
+        }
     }
     auto settings = quillmere::read_window_settings(*options);
     if (!settings) {

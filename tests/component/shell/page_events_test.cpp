@@ -97,6 +97,46 @@ TEST(PageEvents, WithoutAListenerTheWindowClosesAtOnceAndUnlistenStopsDelivery) 
     EXPECT_TRUE(run.platform.windows().front()->destroyed);
 }
 
+// A listening page that navigates away takes its listeners along: the next page, which does
+// not listen, lets the window close.
+TEST(PageEvents, APageLoadClearsTheListenersOfTheDocumentBefore) {
+    ShellRun run;
+    Probe probe;
+    probe.on_ready = [&](ShellHandle shell) {
+        from_worker(shell, [&, shell] {
+            call_event(
+                shell, "listen",
+                listen_body("velto://close-requested", {{"kind", "Window"}, {"label", "main"}}, 5));
+            run.platform.navigate(0, "https://app.quillmere.com/elsewhere");
+            (void)shell.run_on_main_thread(
+                [&] { run.platform.click_close(run.window_id("Quillmere")); });
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_TRUE(run.platform.windows().front()->destroyed);
+}
+
+// What was meant for one document never runs in the one that replaced it.
+TEST(PageEvents, ScriptsForADocumentThatHasGoneAreDropped) {
+    ShellRun run;
+    Probe probe;
+    probe.on_ready = [&](ShellHandle shell) {
+        const std::uint64_t before = shell.current_document("main");
+        run.platform.navigate(0, "https://app.quillmere.com/next");
+        run.platform.loop().post([&run, shell, before] {
+            shell.evaluate_in_document("main", before, "for the page before");
+            shell.evaluate_in_document("main", shell.current_document("main"), "for this page");
+            run.platform.loop().post([shell] { shell.quit(0); });
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    const auto& scripts = run.platform.webviews().front()->evaluated_scripts;
+    EXPECT_THAT(scripts, Contains("for this page"));
+    EXPECT_THAT(scripts, ::testing::Not(Contains("for the page before")));
+}
+
 TEST(PageEvents, EmitReachesListenersAndCreationEventsReachPages) {
     ShellRun run;
     Probe probe;

@@ -72,7 +72,9 @@ TEST(WebviewAssembly, NavigationGoesAheadUnlessAPluginRefusesAndPageLoadsReachTh
 
     const auto& webview = *run.platform.webviews().front();
     EXPECT_EQ(webview.url, "https://app.quillmere.com/next");
+    // Started, committed, finished.
     EXPECT_THAT(loads, ElementsAre("main https://app.quillmere.com/next",
+                                   "main https://app.quillmere.com/next",
                                    "main https://app.quillmere.com/next"));
     const auto& decide = webview.description.decide_media_capture;
     EXPECT_TRUE(decide({"https://app.quillmere.com", true, true}));

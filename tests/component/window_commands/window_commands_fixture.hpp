@@ -33,11 +33,11 @@ class PageCaller {
     explicit PageCaller(ShellHandle shell) : shell_(shell) {}
 
     Answer call(std::string_view plugin, std::string command, CommandBody body,
-                std::string from = "main") const {
+                std::string from = "main", BodySource source = {}) const {
         ReplySlot slot;
         Invocation invocation{
             std::move(command), std::move(body), {}, WebviewRef{from, from}, nullptr,
-            slot.responder(),   shell_};
+            slot.responder(),   shell_,          0,  std::move(source)};
         const auto taken = shell_.dispatch_to_plugin(plugin, invocation);
         if (!taken.value_or(false)) {
             return Answer{false, std::nullopt};

@@ -306,5 +306,42 @@ TEST(WindowCreation, ListenersHearOfTheWebViewAndThenOfTheWindow) {
     EXPECT_THAT(heard, ElementsAre("velto://webview-created", "velto://window-created"));
 }
 
+// The parsed options keep only the last of a key written twice; the text they came from still
+// shows it, on either road, also below the options. A repeat elsewhere in the body counts once.
+TEST(WindowCreation, AKeyWrittenTwiceInTheOptionsIsRefused) {
+    struct Row {
+        std::string text;
+        std::string at;  // where the body sits in the text
+        std::string error;
+    };
+    const std::string refused =
+        "invalid args `options` for command `create_webview_window`: duplicate field `label`";
+    const std::vector<Row> rows{
+        {R"({"options":{"label":"meeting-a","label":"meeting-b"}})", "", refused},
+        {R"({"cmd":"c","payload":{"options":{"label":"meeting-a","label":"meeting-b"}}})",
+         "/payload", refused},
+        {R"({"options":{"label":"meeting-c","preventOverflow":{"width":1,"width":2}}})", "",
+         "invalid args `options` for command `create_webview_window`: duplicate field `width`"},
+        {R"({"x":1,"x":2,"options":{"label":"meeting-d"}})", "", ""},
+    };
+    CommandsRun run;
+    std::vector<std::string> errors;
+    ASSERT_EQ(run.run([&](const PageCaller& page) {
+        for (const auto& row : rows) {
+            auto text = std::make_shared<const std::string>(row.text);
+            const auto whole = json::parse(*text);
+            const json body = row.at.empty() ? whole : whole.at(json::json_pointer(row.at));
+            const auto answer = page.call("webview", "create_webview_window", body, "main",
+                                          BodySource{text, row.at});
+            errors.push_back(answer.ok() ? "" : answer.error());
+        }
+        page.settle();
+    }),
+              0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(errors[i], rows[i].error) << rows[i].text;
+    }
+}
+
 }  // namespace
 }  // namespace velto

@@ -40,13 +40,16 @@ SchemeResponse page_file(const SchemeRequest& request) {
 quillmere::AccessRules probe_access_rules() {
     const auto main_window = velto::parse_label_pattern("main").value();
     quillmere::ResolvedAccess access;
-    for (const char* command :
-         {"echo", "fail", "echo_later", "big", "header", "stream", "finish", "nope"}) {
+    for (const char* command : {"echo", "fail", "echo_later", "big", "header", "stream", "finish",
+                                "nope", "touch", "touches", "rss"}) {
         quillmere::insert_command_grants(access.allowed_commands,
                                          std::string("plugin:e2e|") + command,
                                          {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
                                                                   .window_labels = {main_window}}});
     }
+    quillmere::insert_command_grants(
+        access.allowed_commands, "plugin:webview|create_webview_window",
+        {quillmere::CommandGrant{.origin = quillmere::OwnPages{}, .window_labels = {main_window}}});
     quillmere::insert_command_grants(
         access.allowed_commands, "plugin:nope|x",
         {quillmere::CommandGrant{.origin = quillmere::OwnPages{}, .window_labels = {main_window}}});

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "http_test_server.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -18,9 +19,10 @@ namespace {
 using json = nlohmann::json;
 
 // Runs the app on `page` until the page has reported; its results.
-json run_page(const std::string& page) {
-    const auto results = std::filesystem::temp_directory_path() /
-                         ("bridge-" + std::to_string(::getpid()) + "-" + page + ".json");
+json run_page(const std::string& page, const std::string& name = "") {
+    const auto results =
+        std::filesystem::temp_directory_path() /
+        ("bridge-" + std::to_string(::getpid()) + "-" + (name.empty() ? page : name) + ".json");
     std::filesystem::remove(results);
     AppProcess app(BRIDGE_E2E_APP, {page, results.string()});
     const auto status = app.wait(std::chrono::seconds(60));
@@ -100,6 +102,37 @@ TEST(BridgeE2e, BlockedSchemeSwitchesToTheScriptMessage) {
     EXPECT_EQ(results["bytes"], json({{"body", {0, 1, 127, 255}}, {"road", "fallback"}}));
     EXPECT_EQ(results["plainArray"], json({{"body", {3, 4, 5}}, {"road", "fallback"}}));
     EXPECT_EQ(results["channel"], channel_events("array"));
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A granted page that sends what no page should, and a frame of another origin inside it that
+// holds the real key: the process lives on, and the frame gets no command run on either road.
+TEST(BridgeE2e, HostilePagesAndFramesCannotEndTheProcessOrBorrowItsGrants) {
+    HttpTestServer frame_server(file_text(std::string(BRIDGE_PAGES_DIR) + "/foreign_frame.html"));
+    const json results = run_page("hostile.html?frame=" + frame_server.url(), "hostile");
+    ASSERT_TRUE(results.is_object()) << "the page reported nothing";
+    EXPECT_EQ(results["outOfRange"]["status"], 500);
+    EXPECT_NE(results["outOfRange"].value("text", "").find("number overflow"), std::string::npos)
+        << results["outOfRange"];
+    EXPECT_EQ(results["blob"]["status"], 500);
+    EXPECT_EQ(results["formData"]["status"], 500);
+    EXPECT_EQ(results["repeatedKey"]["response"], "error");
+    EXPECT_NE(results["repeatedKey"].value("text", "").find("duplicate field `label`"),
+              std::string::npos)
+        << results["repeatedKey"];
+    // 200 bodies of 1 MiB each; a leaked body would show as about 200 MiB.
+    EXPECT_LT(results["growthMiB"].get<int>(), 50) << results["growthMiB"];
+    const json& frame = results["frame"];
+    EXPECT_EQ(frame["scheme"]["text"], "\"Command plugin:e2e|touch not allowed by ACL\"") << frame;
+    EXPECT_EQ(frame["blob"]["text"], "\"Command plugin:e2e|touch not allowed by ACL\"") << frame;
+    EXPECT_EQ(frame["message"], "unreachable");
+    EXPECT_EQ(results["touches"], 0);
 }
 
 }  // namespace

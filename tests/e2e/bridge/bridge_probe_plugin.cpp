@@ -1,6 +1,9 @@
 #include "bridge_probe_plugin.hpp"
 
+#include <atomic>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "shell/bridge/progress_channel.hpp"
@@ -68,9 +71,8 @@ void stream(Invocation& invocation) {
     const ShellHandle shell = invocation.shell;
     auto channel = std::make_shared<ProgressChannel>(bind_page_channel(
         *channel_id,
-        [shell, label = invocation.webview.label](std::string script) {
-            shell.evaluate_script(label, std::move(script));
-        },
+        [shell, label = invocation.webview.label, document = invocation.document](
+            std::string script) { shell.evaluate_in_document(label, document, std::move(script)); },
         *shell.state().get<ParkedChannelData>()));
     shell.spawn([channel, json_sizes = body.value("json", json::array()),
                  byte_sizes = body.value("bytes", json::array()),
@@ -90,9 +92,22 @@ void stream(Invocation& invocation) {
     });
 }
 
+// Resident memory of this process, in bytes.
+std::uint64_t resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 PluginInstance bridge_probe_plugin(std::function<void(const nlohmann::json&)> on_finish) {
+    auto touches = std::make_shared<std::atomic<int>>(0);
     std::map<std::string, Command, std::less<>> commands{
         {"echo", echo},
         {"fail", fail},
@@ -100,6 +115,15 @@ PluginInstance bridge_probe_plugin(std::function<void(const nlohmann::json&)> on
         {"big", big},
         {"header", header},
         {"stream", stream},
+        // Counts the calls that got through, for pages that must not get any through.
+        {"touch",
+         [touches](Invocation& invocation) {
+             ++*touches;
+             invocation.responder.ok(nullptr);
+         }},
+        {"touches",
+         [touches](Invocation& invocation) { invocation.responder.ok(touches->load()); }},
+        {"rss", [](Invocation& invocation) { invocation.responder.ok(resident_bytes()); }},
         {"finish",
          [on_finish](Invocation& invocation) {
              on_finish(std::get<json>(invocation.body));

@@ -47,6 +47,14 @@ Outcome handle(const SchemeRequest& request, bool webview_known = true) {
     handle_ipc_request(
         request, webview_known,
         [&](CommandRequest command, CommandResponder responder) {
+            // As receive_command does once the key and access checks have passed.
+            if (command.read_body) {
+                auto read = command.read_body();
+                if (!read) {
+                    return;
+                }
+                command.body = std::move(read->body);
+            }
             outcome->received = std::move(command);
             outcome->responder = std::move(responder);
         },
@@ -140,13 +148,43 @@ TEST(IpcRequest, UnknownWebviewIsRefusedBeforeTheHeadersAreRead) {
     EXPECT_EQ(text_of(outcome.answer->body), "failed to acquire webview reference");
 }
 
-TEST(IpcRequest, JsonThatDoesNotParseAnswersTheReadersText) {
+// Every refusal of the JSON reader, a number out of its range included, is the page's 500.
+TEST(IpcRequest, JsonThatDoesNotReadAnswersTheReadersText) {
+    for (const auto& [body, text] :
+         std::vector<std::pair<std::string, std::string>>{{"{\"title\":", "parse error"},
+                                                          {"1e400", "number overflow"},
+                                                          {"{\"n\":[-1e400]}", "number overflow"},
+                                                          {"\"\xff\"", "parse error"}}) {
+        SchemeRequest request = valid_post();
+        request.body = bytes_of(body);
+        const Outcome outcome = handle(request);
+        ASSERT_TRUE(outcome.answer) << body;
+        EXPECT_EQ(outcome.answer->status, 500);
+        EXPECT_NE(text_of(outcome.answer->body).find(text), std::string::npos)
+            << text_of(outcome.answer->body);
+    }
+}
+
+// The body is read only when the request is taken on, never for a refused one.
+TEST(IpcRequest, TheBodyIsReadOnlyWhenTheRequestIsTakenOn) {
+    auto reads = std::make_shared<int>(0);
     SchemeRequest request = valid_post();
-    request.body = bytes_of("{\"title\":");
-    const Outcome outcome = handle(request);
-    ASSERT_TRUE(outcome.answer);
-    EXPECT_EQ(outcome.answer->status, 500);
-    EXPECT_NE(text_of(outcome.answer->body).find("parse error"), std::string::npos);
+    request.body = platform::SchemeBody([reads] {
+        ++*reads;
+        return bytes_of("{}");
+    });
+    request.headers.remove("Velto-Error");
+    EXPECT_TRUE(handle(request).answer);
+    EXPECT_EQ(*reads, 0);
+    request.headers.append("Velto-Error", "1");
+    std::optional<CommandRequest> held;
+    handle_ipc_request(
+        request, true, [&](CommandRequest command, CommandResponder) { held = std::move(command); },
+        SchemeResponder([](SchemeResponse) {}));
+    ASSERT_TRUE(held && held->read_body);
+    EXPECT_EQ(*reads, 0);
+    EXPECT_TRUE(held->read_body());
+    EXPECT_EQ(*reads, 1);
 }
 
 TEST(IpcRequest, PreflightAllowsEveryHeaderWithAnEmptyBody) {

@@ -63,7 +63,9 @@ TEST(ScriptMessage, CarriesTheOptionsHeaders) {
 TEST(ScriptMessage, TextThatIsNoMessageGoesToTheConsole) {
     for (
         const std::string text :
-        {"not json", "[1]", R"({"callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
+        {"not json", "[1]", "1e400",
+         R"({"cmd":"c","callback":1,"error":2,"payload":[1e400],"__VELTO_INVOKE_KEY__":"k"})",
+         R"({"callback":1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
          R"({"cmd":"c","callback":-1,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
          R"({"cmd":"c","callback":1,"error":4294967296,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",
          R"({"cmd":"c","callback":1.5,"error":2,"payload":{},"__VELTO_INVOKE_KEY__":"k"})",

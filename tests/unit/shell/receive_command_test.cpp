@@ -29,6 +29,8 @@ CommandRequest request(std::string cmd, std::string key = std::string(kKey)) {
         .body = nlohmann::json{{"a", 1}},
         .headers = {{"Velto-Channel-Id", "0"}},
         .invoke_key = std::move(key),
+        .read_body = nullptr,
+        .body_source = {},
     };
 }
 
@@ -41,6 +43,7 @@ class ReceiveCommandTest : public testing::Test {
             .bridge_key = kKey,
             .shell = ShellHandle(),
             .webview = webview,
+            .document = 0,
             .admit =
                 [this](std::string_view command, const WebviewRef& caller,
                        const quillmere::RequestOrigin& origin) {
