@@ -36,7 +36,7 @@ SchemeRequest request_from(std::string_view text) {
         }
         request.headers.append(std::string(line.substr(0, colon)), std::string(value));
     }
-    request.body.assign(text.begin(), text.end());
+    request.body = std::vector<std::uint8_t>(text.begin(), text.end());
     return request;
 }
 
