@@ -60,7 +60,10 @@ Outcome handle(const SchemeRequest& request, bool webview_known = true) {
         },
         SchemeResponder(
             [outcome](SchemeResponse response) { outcome->answer = std::move(response); }));
-    return *outcome;
+    // The kept responder's sink holds `outcome`: hand out a copy and break the cycle.
+    Outcome result = *outcome;
+    outcome->responder = {};
+    return result;
 }
 
 void expect_cors(const SchemeResponse& response) {
