@@ -40,6 +40,20 @@ SchemeRequest request_from(std::string_view text) {
     return request;
 }
 
+// The body is read as the dispatcher reads it, after the checks; a failed read has answered
+// the page itself.
+bool read_body(velto::CommandRequest& command) {
+    if (!command.read_body) {
+        return true;
+    }
+    auto read = command.read_body();
+    if (!read) {
+        return false;
+    }
+    command.body = std::move(read->body);
+    return true;
+}
+
 velto::CommandReply echo(const velto::CommandRequest& command) {
     if (const auto* json = std::get_if<nlohmann::json>(&command.body)) {
         return velto::CommandReply::ok(*json);
@@ -56,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velto::handle_ipc_request(
         request, true,
         [](velto::CommandRequest command, velto::CommandResponder responder) {
-            responder.reply(echo(command));
+            if (read_body(command)) {
+                responder.reply(echo(command));
+            }
         },
         velto::platform::SchemeResponder([&](velto::platform::SchemeResponse) { ++answers; }));
     quillmere::fuzz::check(answers == 1, "the request is answered exactly once");
