@@ -1,7 +1,7 @@
 // The client as the window tests run it: the built-in context and grants, the main window on
 // a test page of the program's own scheme, and a test plug-in "e2e" whose "report" command
 // writes what the page saw to <results-dir>/<phase>.json.
-// Usage: windows_e2e_app <results-dir>
+// Usage: windows_e2e_app <results-dir> [page, main.html unless given]
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,16 +36,17 @@ SchemeResponse page_file(const SchemeRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <results-dir>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <results-dir> [page]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path results = argv[1];
+    const std::string page = argc == 3 ? argv[2] : "main.html";
     auto builder = velto::new_shell_builder();
     try {
         auto context = quillmere::build_application_context();
         context.configuration.app.windows.front().url =
-            quillmere::read_window_url("velto://localhost/main.html");
+            quillmere::read_window_url("velto://localhost/" + page);
         context.access_rules = velto::e2e::rules_with_report();
         auto inputs = velto::shell_inputs_from(std::move(context));
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {

@@ -112,15 +112,17 @@ function streamChannel() {
   })
 }
 
-// A call with a wrong key gets no answer at all.
+// A call with a wrong key gets no answer at all, granted or not: the key is checked first.
 async function wrongKeyUnanswered() {
   let answered = false
-  const callback = internals.transformCallback(() => { answered = true }, true)
-  const error = internals.transformCallback(() => { answered = true }, true)
-  window.ipc.postMessage(JSON.stringify({
-    cmd: 'plugin:e2e|echo', callback: callback, error: error, payload: {},
-    __VELTO_INVOKE_KEY__: 'not the key'
-  }))
+  for (const cmd of ['plugin:e2e|echo', 'plugin:window|show']) {
+    const callback = internals.transformCallback(() => { answered = true }, true)
+    const error = internals.transformCallback(() => { answered = true }, true)
+    window.ipc.postMessage(JSON.stringify({
+      cmd: cmd, callback: callback, error: error, payload: {},
+      __VELTO_INVOKE_KEY__: 'not the key'
+    }))
+  }
   await wait(300)
   return answered ? 'answered' : 'no answer'
 }
