@@ -12,11 +12,37 @@
 
 namespace velto::platform::gtk {
 
+namespace {
+
+struct TlsCertificateUnref {
+    void operator()(GTlsCertificate* certificate) const { g_object_unref(certificate); }
+};
+using OwnedCertificate = std::unique_ptr<GTlsCertificate, TlsCertificateUnref>;
+
+OwnedCertificate certificate_from(const AllowedCertificate& allowed) {
+    GError* error = nullptr;
+    OwnedCertificate certificate(g_tls_certificate_new_from_pem(
+        allowed.pem.c_str(), static_cast<gssize>(allowed.pem.size()), &error));
+    if (!certificate) {
+        const std::string reason = error != nullptr ? error->message : "no certificate";
+        g_clear_error(&error);
+        throw std::runtime_error("the certificate allowed for " + allowed.host + ": " + reason);
+    }
+    return certificate;
+}
+
+}  // namespace
+
 struct GtkPlatform::State {
     explicit State(GtkPlatformOptions chosen)
-        : options(std::move(chosen)), badge("application://" + options.desktop_entry) {}
+        : options(std::move(chosen)), badge("application://" + options.desktop_entry) {
+        for (const auto& allowed : options.allowed_certificates) {
+            allowed_certificates.emplace_back(allowed.host, certificate_from(allowed));
+        }
+    }
 
     GtkPlatformOptions options;
+    std::vector<std::pair<std::string, OwnedCertificate>> allowed_certificates;
     GtkLoop loop;
     DockBadge badge;
     WindowId next_window = 1;
@@ -93,22 +119,30 @@ std::unique_ptr<WebView> GtkPlatform::create_webview(Window& window,
     return webview;
 }
 
+std::shared_ptr<GtkDataContext> GtkPlatform::with_allowances(
+    std::shared_ptr<GtkDataContext> context) const {
+    for (const auto& [host, certificate] : state_->allowed_certificates) {
+        context->allow_certificate(host, certificate.get());
+    }
+    return context;
+}
+
 std::shared_ptr<WebsiteDataContext> GtkPlatform::default_data_context() {
     if (!state_->default_context) {
         const auto& id = state_->options.application_id;
-        state_->default_context = GtkDataContext::persistent(
-            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id));
+        state_->default_context = with_allowances(GtkDataContext::persistent(
+            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
     }
     return state_->default_context;
 }
 
 std::shared_ptr<WebsiteDataContext> GtkPlatform::ephemeral_data_context() {
-    return GtkDataContext::ephemeral();
+    return with_allowances(GtkDataContext::ephemeral());
 }
 
 std::shared_ptr<WebsiteDataContext> GtkPlatform::data_context_in(
     const std::filesystem::path& directory) {
-    return GtkDataContext::persistent(directory, directory / "cache");
+    return with_allowances(GtkDataContext::persistent(directory, directory / "cache"));
 }
 
 void GtkPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {
