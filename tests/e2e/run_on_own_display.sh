@@ -24,7 +24,9 @@ cookie=$(mcookie)
 # The server takes every cookie of its file, whatever display the entry names.
 xauth -q -f "$dir/server" add :0 . "$cookie"
 mkfifo "$dir/number"
-Xvfb -displayfd 3 -auth "$dir/server" -nolisten tcp -noreset -screen 0 1920x1080x24 \
+# Both children end with this script even when it is killed outright (a test time-out).
+setpriv --pdeathsig KILL -- \
+    Xvfb -displayfd 3 -auth "$dir/server" -nolisten tcp -noreset -screen 0 1920x1080x24 \
     3>"$dir/number" 2>"$dir/log" </dev/null &
 server=$!
 exec 4<"$dir/number"
@@ -38,5 +40,5 @@ xauth -q -f "$dir/client" add ":$number" . "$cookie"
 
 export DISPLAY=":$number" XAUTHORITY="$dir/client"
 status=0
-"$@" || status=$?
+setpriv --pdeathsig KILL -- "$@" || status=$?
 exit "$status"
