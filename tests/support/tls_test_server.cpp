@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -217,6 +219,8 @@ TlsTestServer::TlsTestServer(TestHandler handler, std::optional<TestAuthority> a
     : handler_(std::move(handler)),
       tls_(authority ? std::make_unique<Tls>(*authority) : nullptr),
       address_(std::move(where.address)) {
+    // A client that hangs up while TLS writes would otherwise end the whole test process.
+    std::signal(SIGPIPE, SIG_IGN);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

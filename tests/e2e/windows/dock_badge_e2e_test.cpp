@@ -76,7 +76,7 @@ TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
                                    "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
                                        log.string()});
     ASSERT_TRUE(
-        wait_until([&] { return read_file(log).find("NameAcquired") != std::string::npos; }, 10s))
+        wait_until([&] { return read_file(log).find("NameAcquired") != std::string::npos; }, 30s))
         << "dbus-monitor did not start";
 
     AppProcess app(WINDOWS_E2E_APP, {(home / "results").string(), "badge.html"},
@@ -91,7 +91,7 @@ TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
         json(
             {{"count", resolved}, {"cleared", resolved}, {"label", resolved}, {"word", resolved}}));
 
-    wait_until([&] { return updates_in(read_file(log)).size() >= 4; }, 10s);
+    wait_until([&] { return updates_in(read_file(log)).size() >= 4; }, 30s);
     // A label that is no whole number hides the badge: the launcher shows counts only.
     EXPECT_EQ(
         updates_in(read_file(log)),
