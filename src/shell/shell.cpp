@@ -8,7 +8,6 @@
 #include "shell/default_menu.hpp"
 #include "shell/launch_environment.hpp"
 #include "shell/parked_channel_data.hpp"
-#include "shell/scope_registry.hpp"
 #include "support/fatal_error.hpp"
 
 namespace velto {
@@ -127,7 +126,6 @@ std::expected<void, ShellError> Shell::initialize_plugins() {
 
 void Shell::put_initial_state() {
     state_.put(std::make_shared<LaunchEnvironment>(capture_environment()));
-    state_.put(std::make_shared<ScopeRegistry>());
     state_.put(std::make_shared<ParkedChannelData>());
 }
 

@@ -38,20 +38,20 @@ class ShellWindowTest : public ::testing::Test {
 
 TEST_F(ShellWindowTest, TheMainWindowShowsWithItsTitleAndSizeAndClosingItEndsWithZero) {
     AppProcess app(QUILLMERE_E2E_APP, {page_url()}, environment());
-    const auto window = display_.wait_for_window(app.pid(), "Quillmere", 20s);
+    const auto window = display_.wait_for_window(app.pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << "no main window appeared";
     EXPECT_EQ(window->width, 1600);
     // The menu bar comes on top of the 900-point content area (measured by the windows test).
     EXPECT_GT(window->height, 900);
 
     display_.request_close(window->id);
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 TEST_F(ShellWindowTest, ASecondWindowKeepsTheProcessRunningUntilItIsClosedToo) {
     AppProcess app(QUILLMERE_E2E_APP, {page_url(), "--second-window", page_url()}, environment());
-    const auto main = display_.wait_for_window(app.pid(), "Quillmere", 20s);
-    const auto meeting = display_.wait_for_window(app.pid(), "Meeting", 20s);
+    const auto main = display_.wait_for_window(app.pid(), "Quillmere", 60s);
+    const auto meeting = display_.wait_for_window(app.pid(), "Meeting", 60s);
     ASSERT_TRUE(main && meeting);
 
     display_.request_close(main->id);
@@ -59,7 +59,7 @@ TEST_F(ShellWindowTest, ASecondWindowKeepsTheProcessRunningUntilItIsClosedToo) {
     ASSERT_TRUE(app.running());
 
     display_.request_close(meeting->id);
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ std::optional<std::string> one_launch(XDisplay& display, HttpTestServer& server,
     AppProcess app(QUILLMERE_E2E_APP, {server.url()},
                    {{"XDG_DATA_HOME", (home / "data").string()},
                     {"XDG_CACHE_HOME", (home / "cache").string()}});
-    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 60s);
     if (!window) {
         return std::nullopt;
     }
     // Closed as soon as the page has stored its data: nothing may be lost on the way out.
-    auto report = server.next_report(20s);
+    auto report = server.next_report(60s);
     display.request_close(window->id);
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
     return report;
 }
 

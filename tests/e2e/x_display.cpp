@@ -22,6 +22,28 @@ struct XDisplay::Impl {
 
 namespace {
 
+// Windows of other processes come and go while the helper reads them, so an error about a
+// window that has just vanished is normal: while a query runs, Xlib's errors fail the one
+// call (which the helper checks) instead of ending the test. The handler is Xlib's only one,
+// so it is set for the query and the earlier one put back after it.
+class ToleratedXErrors {
+  public:
+    explicit ToleratedXErrors(Display* display)
+        : display_(display), previous_(XSetErrorHandler(ignore)) {}
+    ~ToleratedXErrors() {
+        XSync(display_, False);  // errors of requests sent in scope arrive here, not later
+        XSetErrorHandler(previous_);
+    }
+    ToleratedXErrors(const ToleratedXErrors&) = delete;
+    ToleratedXErrors& operator=(const ToleratedXErrors&) = delete;
+
+  private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+
+    Display* display_;
+    XErrorHandler previous_;
+};
+
 std::optional<unsigned long> cardinal_property(Display* display, Window window, Atom property) {
     Atom type = 0;
     int format = 0;
@@ -89,7 +111,7 @@ std::vector<XWindowInfo> XDisplay::windows_of(pid_t pid) {
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    XSync(impl_->display, False);
+    const ToleratedXErrors tolerated(impl_->display);
     if (XQueryTree(impl_->display, root, &root, &parent, &children, &count) == 0) {
         return found;
     }
@@ -125,6 +147,7 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(pid_t pid, const std::strin
 }
 
 void XDisplay::request_close(unsigned long window) {
+    const ToleratedXErrors tolerated(impl_->display);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -133,7 +156,6 @@ void XDisplay::request_close(unsigned long window) {
     event.xclient.data.l[0] = static_cast<long>(impl_->delete_window);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(impl_->display, window, False, NoEventMask, &event);
-    XFlush(impl_->display);
 }
 
 void XDisplay::focus(unsigned long window) {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -212,16 +214,25 @@ struct TlsTestServer::Tls {
     SSL_CTX* context;
 };
 
-TlsTestServer::TlsTestServer(TestHandler handler, std::optional<TestAuthority> authority)
-    : handler_(std::move(handler)), tls_(authority ? std::make_unique<Tls>(*authority) : nullptr) {
+TlsTestServer::TlsTestServer(TestHandler handler, std::optional<TestAuthority> authority,
+                             ListenAddress where)
+    : handler_(std::move(handler)),
+      tls_(authority ? std::make_unique<Tls>(*authority) : nullptr),
+      address_(std::move(where.address)) {
+    // A client that hangs up while TLS writes would otherwise end the whole test process.
+    std::signal(SIGPIPE, SIG_IGN);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener_ < 0 ||
+    address.sin_port = htons(where.port);
+    if (listener_ < 0 || ::inet_pton(AF_INET, address_.c_str(), &address.sin_addr) != 1 ||
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 128) != 0) {
-        throw std::runtime_error("TLS test server: cannot listen on the loopback address");
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+        throw std::runtime_error("TLS test server: cannot listen on " + address_ + ":" +
+                                 std::to_string(where.port));
     }
     socklen_t length = sizeof address;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -247,7 +258,7 @@ TlsTestServer::~TlsTestServer() {
 }
 
 std::string TlsTestServer::origin() const {
-    return origin_for_host("127.0.0.1");
+    return origin_for_host(address_);
 }
 
 std::string TlsTestServer::origin_for_host(std::string_view host) const {

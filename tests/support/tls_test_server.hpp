@@ -41,16 +41,24 @@ struct TestResponse {
 
 using TestHandler = std::function<TestResponse(const TestRequest&)>;
 
+// Where the server listens: 127.0.0.1 on a free port unless told otherwise.
+struct ListenAddress {
+    std::string address = "127.0.0.1";  // IPv4, dotted
+    std::uint16_t port = 0;
+};
+
 class TlsTestServer {
   public:
-    // Over TLS with the authority's server certificate; without one, plain HTTP.
-    TlsTestServer(TestHandler handler, std::optional<TestAuthority> authority);
+    // Over TLS with the authority's server certificate; without one, plain HTTP. Throws when
+    // the address cannot be taken (in use, or no address of this machine).
+    TlsTestServer(TestHandler handler, std::optional<TestAuthority> authority,
+                  ListenAddress where = {});
     ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // "https://127.0.0.1:<port>" (or "http://..."), without a trailing slash.
+    // "https://<address>:<port>" (or "http://..."), without a trailing slash.
     std::string origin() const;
     std::string origin_for_host(std::string_view host) const;
 
@@ -66,6 +74,7 @@ class TlsTestServer {
     TestHandler handler_;
     std::unique_ptr<Tls> tls_;
     int listener_ = -1;
+    std::string address_;
     std::uint16_t port_ = 0;
 
     mutable std::mutex mutex_;

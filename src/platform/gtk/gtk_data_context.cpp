@@ -42,4 +42,8 @@ void GtkDataContext::register_scheme(const std::string& scheme) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
+void GtkDataContext::allow_certificate(const std::string& host, GTlsCertificate* certificate) {
+    webkit_web_context_allow_tls_certificate_for_host(context_, certificate, host.c_str());
+}
+
 }  // namespace velto::platform::gtk

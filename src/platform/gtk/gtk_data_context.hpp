@@ -32,6 +32,9 @@ class GtkDataContext : public WebsiteDataContext {
     // Once per scheme name: the request goes to the handler of the web view that made it.
     void register_scheme(const std::string& scheme);
 
+    // Accepts `certificate` from `host` (the engine's own per-host allowance).
+    void allow_certificate(const std::string& host, GTlsCertificate* certificate);
+
   private:
     WebKitWebContext* context_;
     bool persistent_;

@@ -8,6 +8,7 @@
 #include "platform/gtk/desktop_theme.hpp"
 #include "platform/gtk/desktop_launcher.hpp"
 #include "platform/gtk/dock_badge.hpp"
+#include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/gtk_data_context.hpp"
 #include "platform/gtk/gtk_loop.hpp"
 #include "platform/gtk/gtk_webview.hpp"
@@ -16,11 +17,33 @@
 
 namespace velto::platform::gtk {
 
+namespace {
+
+using OwnedCertificate = GOwned<GTlsCertificate>;
+
+OwnedCertificate certificate_from(const AllowedCertificate& allowed) {
+    GError* error = nullptr;
+    OwnedCertificate certificate = adopt(g_tls_certificate_new_from_pem(
+        allowed.pem.c_str(), static_cast<gssize>(allowed.pem.size()), &error));
+    const auto failure = adopt(error);
+    if (!certificate) {
+        const std::string reason = failure ? failure->message : "no certificate";
+        throw std::runtime_error("the certificate allowed for " + allowed.host + ": " + reason);
+    }
+    return certificate;
+}
+
+}  // namespace
+
 struct GtkPlatform::State {
     explicit State(GtkPlatformOptions chosen)
         : options(std::move(chosen)),
           badge("application://" + options.desktop_entry),
-          desktop_theme([this](Theme theme) { follow_desktop_theme(theme); }) {}
+          desktop_theme([this](Theme theme) { follow_desktop_theme(theme); }) {
+        for (const auto& allowed : options.allowed_certificates) {
+            allowed_certificates.emplace_back(allowed.host, certificate_from(allowed));
+        }
+    }
 
     void follow_desktop_theme(Theme theme) {
         for (const auto& [id, window] : windows) {
@@ -31,6 +54,7 @@ struct GtkPlatform::State {
     }
 
     GtkPlatformOptions options;
+    std::vector<std::pair<std::string, OwnedCertificate>> allowed_certificates;
     GtkLoop loop;
     DockBadge badge;
     LibnotifyNotifier notifier;
@@ -109,22 +133,30 @@ std::unique_ptr<WebView> GtkPlatform::create_webview(Window& window,
     return webview;
 }
 
+std::shared_ptr<GtkDataContext> GtkPlatform::with_allowances(
+    std::shared_ptr<GtkDataContext> context) const {
+    for (const auto& [host, certificate] : state_->allowed_certificates) {
+        context->allow_certificate(host, certificate.get());
+    }
+    return context;
+}
+
 std::shared_ptr<WebsiteDataContext> GtkPlatform::default_data_context() {
     if (!state_->default_context) {
         const auto& id = state_->options.application_id;
-        state_->default_context = GtkDataContext::persistent(
-            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id));
+        state_->default_context = with_allowances(GtkDataContext::persistent(
+            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
     }
     return state_->default_context;
 }
 
 std::shared_ptr<WebsiteDataContext> GtkPlatform::ephemeral_data_context() {
-    return GtkDataContext::ephemeral();
+    return with_allowances(GtkDataContext::ephemeral());
 }
 
 std::shared_ptr<WebsiteDataContext> GtkPlatform::data_context_in(
     const std::filesystem::path& directory) {
-    return GtkDataContext::persistent(directory, directory / "cache");
+    return with_allowances(GtkDataContext::persistent(directory, directory / "cache"));
 }
 
 void GtkPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {

@@ -4,10 +4,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/api/platform.hpp"
 
 namespace velto::platform::gtk {
+
+class GtkDataContext;
+
+// A server certificate the web views accept for one host although no authority they trust
+// signed it; every other certificate is checked as usual.
+struct AllowedCertificate {
+    std::string host;
+    std::string pem;
+};
 
 struct GtkPlatformOptions {
     // Names the application's data and cache folders under the XDG directories.
@@ -15,11 +25,14 @@ struct GtkPlatformOptions {
     std::string program_name = "quillmere";
     // The launcher entry the dock badge is published for.
     std::string desktop_entry = "quillmere.desktop";
+    // None for the program; test apps allow the certificate of their own loopback server.
+    std::vector<AllowedCertificate> allowed_certificates = {};
 };
 
 class GtkPlatform : public Platform {
   public:
-    // Throws std::runtime_error when no display can be opened.
+    // Throws std::runtime_error when no display can be opened or an allowed certificate is no
+    // PEM certificate.
     explicit GtkPlatform(GtkPlatformOptions options);
     ~GtkPlatform() override;
     GtkPlatform(const GtkPlatform&) = delete;
@@ -48,6 +61,8 @@ class GtkPlatform : public Platform {
     void forget_window(WindowId id);
 
   private:
+    std::shared_ptr<GtkDataContext> with_allowances(std::shared_ptr<GtkDataContext> context) const;
+
     struct State;
     std::unique_ptr<State> state_;
 };

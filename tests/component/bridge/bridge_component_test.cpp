@@ -148,17 +148,19 @@ TEST_F(BridgeInShell, SchemeRequestsAreAnsweredOnTheirOwnRequest) {
         run.platform.send_scheme_request(0, "ipc",
                                          post("plugin%3Aprobe%7Cecho", R"({"a":1})", good));
         run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cecho", "{}", "wrong"));
+        run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cnope", "{}", "wrong"));
         run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cnope", "{}", good));
         run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Clater", "{}", good));
         run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cquit", "", good));
     });
-    ASSERT_EQ(record.exchanges.size(), 5u);
+    ASSERT_EQ(record.exchanges.size(), 6u);
     EXPECT_EQ(answer_body(record, 0), R"({"a":1})");
     EXPECT_EQ(record.exchanges[0].response->headers.find("Velto-Response"), "ok");
-    // A wrong key gets no answer at all.
+    // A wrong key gets no answer at all, for a granted and an ungranted command alike.
     EXPECT_EQ(answer_body(record, 1), std::nullopt);
-    EXPECT_EQ(answer_body(record, 2), R"("Command plugin:probe|nope not allowed by ACL")");
-    EXPECT_EQ(record.exchanges[2].response->headers.find("Velto-Response"), "error");
+    EXPECT_EQ(answer_body(record, 2), std::nullopt);
+    EXPECT_EQ(answer_body(record, 3), R"("Command plugin:probe|nope not allowed by ACL")");
+    EXPECT_EQ(record.exchanges[3].response->headers.find("Velto-Response"), "error");
 }
 
 TEST_F(BridgeInShell, ScriptMessagesAreAnsweredByScript) {

@@ -57,10 +57,14 @@ TEST(PageEvents, ACloseRequestIsHeldBackWhileAPageOfTheWindowListens) {
                 [&] { run.platform.click_close(run.window_id("Quillmere")); });
         });
     };
+    std::optional<bool> open_after_request;
     probe.on_event = [&](ShellHandle shell, const LoopEvent& event) {
         if (std::holds_alternative<WindowCloseRequestedEvent>(event)) {
-            // The page decides later: here it destroys the window itself.
-            run.platform.loop().post([shell] { shell.destroy_window("main"); });
+            // Runs after the shell has handled the request; the page then closes the window.
+            run.platform.loop().post([&, shell] {
+                open_after_request = !run.platform.windows().front()->destroyed;
+                shell.destroy_window("main");
+            });
         }
     };
     run.add(probe.plugin());
@@ -68,6 +72,7 @@ TEST(PageEvents, ACloseRequestIsHeldBackWhileAPageOfTheWindowListens) {
     ASSERT_EQ(run.run(), 0);
     const auto& webview = *run.platform.webviews().front();
     EXPECT_EQ(listen_answer, "0");
+    EXPECT_EQ(open_after_request, true) << "the window did not wait for its page";
     const auto& scripts = webview.evaluated_scripts;
     EXPECT_THAT(scripts,
                 Contains(HasSubstr("[\"velto://close-requested\"]||{})[0]={handlerId:77}")));

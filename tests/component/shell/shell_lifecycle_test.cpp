@@ -7,7 +7,6 @@
 #include "shell/handle_table.hpp"
 #include "shell/launch_environment.hpp"
 #include "shell/parked_channel_data.hpp"
-#include "shell/scope_registry.hpp"
 #include "shell/state_store.hpp"
 #include "shell/window_from_settings.hpp"
 #include "shell_fixture.hpp"
@@ -100,7 +99,7 @@ TEST(ShellStart, PutsTheLaunchStateIntoTheStore) {
     probe.on_ready = [&](ShellHandle shell) {
         const auto environment = shell.state().get<LaunchEnvironment>();
         all_there = environment && !environment->arguments.empty() &&
-                    shell.state().get<ScopeRegistry>() && shell.state().get<ParkedChannelData>();
+                    shell.state().get<ParkedChannelData>();
         shell.quit(0);
     };
     run.add(probe.plugin());

@@ -18,6 +18,7 @@ using testing::CommandsRun;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::meeting_options;
+using ::testing::Not;
 using testing::PageCaller;
 using ::testing::UnorderedElementsAre;
 using json = nlohmann::json;
@@ -64,12 +65,13 @@ TEST(WindowCreation, EachCheckRefusesWithItsTextAndCreatesNothing) {
          "create_webview_window",
          "webview",
          {{"options", with(meeting, "colour", "red")}},
-         "invalid args `options` for command `create_webview_window`: "},
+         "invalid args `options` for command `create_webview_window`: unknown field `colour`"},
         {"one field twice",
          "create_webview_window",
          "webview",
          {{"options", with(with(meeting, "maxWidth", 900), "max-width", 900)}},
-         "invalid args `options` for command `create_webview_window`: "},
+         "invalid args `options` for command `create_webview_window`: duplicate field "
+         "`maxWidth`"},
         {"missing parent",
          "create_webview_window",
          "webview",
@@ -122,7 +124,7 @@ TEST(WindowCreation, EachCheckRefusesWithItsTextAndCreatesNothing) {
     }),
               0);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_THAT(errors[i], ::testing::StartsWith(cases[i].error)) << cases[i].name;
+        EXPECT_EQ(errors[i], cases[i].error) << cases[i].name;
     }
     EXPECT_THAT(labels, ElementsAre("main"));
     EXPECT_EQ(run.platform().windows().size(), 1u);
@@ -199,12 +201,17 @@ TEST(WindowCreation, TheMeetingWindowGetsTheMainWindowsScriptsAndWebsiteData) {
     EXPECT_TRUE(meeting.description.data_context->is_persistent());
     EXPECT_EQ(meeting.description.schemes.size(), 2u);
     ASSERT_EQ(meeting.description.user_scripts.size(), main.description.user_scripts.size());
-    // The same scripts, except those that name the window.
-    std::size_t differing = 0;
+    // The same scripts, except the one that names the window.
+    std::vector<std::size_t> differing;
     for (std::size_t i = 0; i < main.description.user_scripts.size(); ++i) {
-        differing += main.description.user_scripts[i] != meeting.description.user_scripts[i];
+        if (main.description.user_scripts[i] != meeting.description.user_scripts[i]) {
+            differing.push_back(i);
+        }
     }
-    EXPECT_LE(differing, 1u);
+    ASSERT_EQ(differing.size(), 1u);
+    const auto& own = meeting.description.user_scripts[differing.front()];
+    EXPECT_THAT(own, HasSubstr("meeting-abc"));
+    EXPECT_THAT(main.description.user_scripts[differing.front()], Not(HasSubstr("meeting-abc")));
 
     // Its label matches the grants' window pattern, so its pages may call what the main
     // window's pages may.

@@ -70,7 +70,7 @@ void expect_common(const json& results, std::string_view road) {
     EXPECT_EQ(results["frame"],
               json({{"internals", "undefined"}, {"ipc", "undefined"}, {"isVelto", "undefined"}}));
     EXPECT_EQ(results["earlyCalls"],
-              json({{"seen", {"first", "second", "third"}}, {"withinMs", true}}));
+              json({{"seen", {"first", "second", "third"}}, {"periods", {50}}}));
     EXPECT_EQ(results["wrongKey"], "no answer");
     // The page scripts of the window and web-view groups call commands the grants refuse.
     EXPECT_EQ(results["print"], rejected("Command plugin:webview|print not allowed by ACL"));

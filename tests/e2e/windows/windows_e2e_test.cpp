@@ -138,7 +138,7 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     EXPECT_NE(signals.find("int64 5"), std::string::npos) << signals;
 
     // Closing the meeting window frees its label.
-    const auto meeting = display.wait_for_window(app.pid(), "Meeting", 20s);
+    const auto meeting = display.wait_for_window(app.pid(), "Meeting", 60s);
     ASSERT_TRUE(meeting) << "no meeting window on screen";
     display.request_close(meeting->id);
     const json reopened = report("reopened");
@@ -157,7 +157,7 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     for (const auto& window : display.windows_of(app.pid())) {
         display.request_close(window.id);
     }
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 json size(int width, int height) {

@@ -30,6 +30,10 @@ struct OriginCase {
     bool passes;
 };
 
+void PrintTo(const OriginCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class GrantOrigins : public testing::TestWithParam<OriginCase> {};
 
 TEST_P(GrantOrigins, DecideForTitleInTheMainWindow) {
@@ -87,6 +91,10 @@ struct AddressCase {
     bool passes;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << (*c.address ? c.address : "empty");
+}
+
 class PageAddresses : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(PageAddresses, AreClassedAndCheckedAfterParsing) {
@@ -129,6 +137,10 @@ struct LabelCase {
     const char* webview;
     bool passes;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << "window " << c.window << " webview " << c.webview;
+}
 
 class WindowLabels : public testing::TestWithParam<LabelCase> {};
 

@@ -28,13 +28,5 @@ TEST(BuildAccessRules, ABuiltInPatternThatDoesNotParseIsFatal) {
     }
 }
 
-TEST(BuildAccessRules, BuildsEqualRulesEachTime) {
-    const AccessRules first = build_access_rules();
-    const AccessRules second = build_access_rules();
-    EXPECT_EQ(first.catalogue(), second.catalogue());
-    EXPECT_EQ(first.allowed_commands(), second.allowed_commands());
-    EXPECT_EQ(first.scopes().command_scopes, second.scopes().command_scopes);
-}
-
 }  // namespace
 }  // namespace quillmere

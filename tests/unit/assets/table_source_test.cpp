@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <span>
+#include <string>
+
 #include "asset_fixture.hpp"
+#include "context/assets/asset_decompression.hpp"
 
 namespace quillmere {
 namespace {
@@ -15,14 +20,20 @@ TEST(CppStringLiteralTest, SpellsEveryByteUnambiguously) {
               R"("a\"\\\n\0017\377 ")");
 }
 
+// Cut at the entries' stream sizes, the blob decompresses to each entry's own file.
 TEST(TableSourceTest, BlobHoldsTheStreamsInEntryOrder) {
-    const auto built = testing_support::table_of({{"/a", "one"}, {"/b", "two"}, {"/c", "three"}});
+    const std::map<std::string, std::string> files{{"/a", "one"}, {"/b", "two"}, {"/c", "three"}};
+    const auto built = testing_support::table_of({files.begin(), files.end()});
     const std::vector<std::uint8_t> blob = render_table_blob(built->compiled());
-    std::vector<std::uint8_t> expected;
+    std::size_t offset = 0;
     for (const AssetEntry& entry : built->list_assets()) {
-        expected.insert(expected.end(), entry.value.begin(), entry.value.end());
+        ASSERT_LE(offset + entry.value.size(), blob.size());
+        const auto file = decompress_asset(std::span(blob).subspan(offset, entry.value.size()));
+        ASSERT_TRUE(file) << entry.key;
+        EXPECT_EQ(testing_support::text_of(*file), files.at(std::string(entry.key)));
+        offset += entry.value.size();
     }
-    EXPECT_EQ(blob, expected);
+    EXPECT_EQ(offset, blob.size());
 }
 
 TEST(TableSourceTest, RefusesABlobPathThatWouldBreakTheAssemblerLine) {

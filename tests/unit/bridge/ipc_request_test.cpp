@@ -78,6 +78,10 @@ struct RefusalCase {
     std::string body;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IpcRequestRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(IpcRequestRefusal, AnswersWithStatusAndTextAndNeverReachesTheCommand) {
@@ -139,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ErrorNotNumeric", set_header("Velto-Error", "7a"), 500,
                     "Velto error header value must be a numeric string"},
         RefusalCase{"OtherContentType", set_header("Content-Type", "text/plain; charset=utf-8"),
-                    500, "content type text/plain; charset=utf-8 is not implemented"}),
-    [](const auto& param_info) { return param_info.param.name; });
+                    500, "content type text/plain; charset=utf-8 is not implemented"}));
 
 TEST(IpcRequest, UnknownWebviewIsRefusedBeforeTheHeadersAreRead) {
     SchemeRequest request = valid_post();
@@ -241,6 +244,10 @@ struct BodyCase {
     CommandBody expected;
 };
 
+void PrintTo(const BodyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IpcRequestBody : public testing::TestWithParam<BodyCase> {};
 
 TEST_P(IpcRequestBody, IsReadByContentType) {
@@ -265,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector<std::uint8_t>{1, 2, '{'}},
         BodyCase{"NoContentTypeIsRaw", std::nullopt, "{}", std::vector<std::uint8_t>{'{', '}'}},
         BodyCase{"NonAsciiContentTypeIsRaw", "application/json\xc3\xa9", "{}",
-                 std::vector<std::uint8_t>{'{', '}'}}),
-    [](const auto& param_info) { return param_info.param.name; });
+                 std::vector<std::uint8_t>{'{', '}'}}));
 
 TEST(CommandNameFromUri, DecodesThePathExactly) {
     EXPECT_EQ(command_name_from_uri("ipc://localhost/plugin%3Anotification%7Cnotify"),

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "configuration_defaults.hpp"
 #include "context/default_window_icon_pixels.hpp"
 #include "quillmere/build_settings.hpp"
 #include "support/fatal_error.hpp"
@@ -45,7 +46,7 @@ TEST_F(BuiltContext, DeclaresOnlyTheMainWindowOnTheProductionAddress) {
     EXPECT_EQ(external->url.serialize(), quillmere::build::kProductionUrl);
 
     // Everything but the address, title and size is at its default.
-    quillmere::WindowSettings expected;
+    auto expected = quillmere::testing_support::table_defaults();
     expected.url = main.url;
     expected.title = "Quillmere";
     expected.width = 1600;
@@ -59,10 +60,7 @@ TEST_F(BuiltContext, DeclaresOnlyTheMainWindowOnTheProductionAddress) {
 }
 
 TEST_F(BuiltContext, LeavesSecurityTrayAndSwitchesAtTheirDefaults) {
-    EXPECT_EQ(configuration().app.security, quillmere::SecuritySettings{});
-    EXPECT_EQ(configuration().app.security.content_security_policy, std::nullopt);
-    EXPECT_EQ(configuration().app.security.isolation, std::nullopt);
-    EXPECT_FALSE(configuration().app.security.freeze_prototype);
+    EXPECT_EQ(configuration().app.security, quillmere::testing_support::security_defaults());
     EXPECT_EQ(configuration().app.tray_icon, std::nullopt);
     EXPECT_FALSE(configuration().app.with_global_interface);
     EXPECT_FALSE(configuration().app.macos_private_interfaces);
@@ -107,10 +105,11 @@ TEST_F(BuiltContext, GivesTheUpdaterItsObjectInKeyOrder) {
 
     const auto pubkey = std::string(quillmere::build::kUpdaterPublicKey);
     EXPECT_EQ(pubkey.size(), 152U);
-    EXPECT_EQ(
-        updater.dump(),
-        R"({"active":true,"dialog":true,"endpoints":["https://app.quillmere.com/update-metadata.json"],"pubkey":")" +
-            pubkey + R"(","windows":{"installMode":"passive"}})");
+    // The production address is "https://<host>/", so the endpoint is its path replaced.
+    const auto endpoint = std::string(quillmere::build::kProductionUrl) + "update-metadata.json";
+    EXPECT_EQ(updater.dump(), R"({"active":true,"dialog":true,"endpoints":[")" + endpoint +
+                                  R"("],"pubkey":")" + pubkey +
+                                  R"(","windows":{"installMode":"passive"}})");
 }
 
 TEST_F(BuiltContext, GivesOtherPluginsNull) {
@@ -195,8 +194,8 @@ TEST_P(FailedBuild, ThrowsTheUnwrapFailureAtTheBuiltInLocation) {
     }
 }
 
-constexpr const char* kProduction = "https://app.quillmere.com/";
-constexpr const char* kDevelopment = "https://dev.quillmere.com:3000/";
+constexpr std::string_view kProduction = quillmere::build::kProductionUrl;
+constexpr std::string_view kDevelopment = quillmere::build::kDevelopmentUrl;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FailedBuild,
@@ -208,7 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "invalid port number"},
                     BadText{"version",
                             {kProduction, kDevelopment, "3.1"},
-                            "unexpected end of input after minor version number"}),
-    [](const testing::TestParamInfo<BadText>& param) { return std::string(param.param.name); });
+                            "unexpected end of input after minor version number"}));
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <string>
 #include <variant>
 
+#include "configuration_defaults.hpp"
+
 namespace {
 
 using nlohmann::json;
 using quillmere::read_window_settings;
 using quillmere::WindowSettings;
+using quillmere::testing_support::table_defaults;
 
 WindowSettings read(const json& object) {
     auto settings = read_window_settings(object);
@@ -24,24 +27,7 @@ std::string refusal(const json& object) {
 }
 
 TEST(WindowSettingsDefaults, AnEmptyObjectGivesTheTableDefaults) {
-    const auto settings = read(json::object());
-    EXPECT_EQ(settings, WindowSettings{});
-    EXPECT_EQ(settings.label, "main");
-    EXPECT_EQ(settings.url, quillmere::WindowUrl(quillmere::AppPath{"index.html"}));
-    EXPECT_EQ(settings.title, "Velto App");
-    EXPECT_EQ(settings.width, 800);
-    EXPECT_EQ(settings.height, 600);
-    EXPECT_TRUE(settings.create && settings.drag_drop_enabled && settings.resizable &&
-                settings.maximizable && settings.minimizable && settings.closable &&
-                settings.focus && settings.focusable && settings.visible && settings.decorations &&
-                settings.shadow && settings.allow_link_preview);
-    EXPECT_FALSE(settings.center || settings.fullscreen || settings.transparent ||
-                 settings.maximized || settings.always_on_top || settings.incognito ||
-                 settings.javascript_disabled || settings.disable_input_accessory_view);
-    EXPECT_EQ(settings.title_bar_style, quillmere::TitleBarStyle::visible);
-    EXPECT_EQ(settings.scroll_bar_style, quillmere::ScrollBarStyle::default_style);
-    EXPECT_EQ(settings.theme, std::nullopt);
-    EXPECT_EQ(settings.devtools, std::nullopt);
+    EXPECT_EQ(read(json::object()), table_defaults());
 }
 
 TEST(WindowSettingsDefaults, TheMeetingWindowRequestKeepsTheRestAtDefaults) {
@@ -50,7 +36,7 @@ TEST(WindowSettingsDefaults, TheMeetingWindowRequestKeepsTheRestAtDefaults) {
                                 {"title", "Meeting"},
                                 {"focus", true},
                                 {"visible", true}});
-    WindowSettings expected;
+    auto expected = table_defaults();
     expected.label = "meeting-abcdefghijklmnopqrstuvwxy";
     expected.url = quillmere::read_window_url("https://app.quillmere.com/meetingroom/abc");
     expected.title = "Meeting";
@@ -130,7 +116,7 @@ TEST(WindowSettingsForms, NullIsAbsentForOptionalFields) {
                                 {"theme", nullptr},
                                 {"backgroundColor", nullptr},
                                 {"dataStoreIdentifier", nullptr}});
-    EXPECT_EQ(settings, WindowSettings{});
+    EXPECT_EQ(settings, table_defaults());
 }
 
 struct ThemeCase {

@@ -1,8 +1,12 @@
 // A small program on the real process start, driven by its first argument, so tests can
 // watch statuses and standard error as a parent process sees them.
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +43,14 @@ void run_mode(std::string_view mode) {
         // More than any machine here has: the allocation itself fails.
         std::vector<char> huge(std::size_t{1} << 50);
         std::printf("%zu\n", huge.size());
+    } else if (mode == "streams") {
+        // What the standard descriptors are open on, told on descriptor 3.
+        for (int fd = 0; fd <= 2; ++fd) {
+            std::array<char, 256> target{};
+            const auto path = "/proc/self/fd/" + std::to_string(fd);
+            const auto length = readlink(path.c_str(), target.data(), target.size() - 1);
+            dprintf(3, "%d %s\n", fd, length < 0 ? "closed" : target.data());
+        }
     } else if (mode == "main-fails") {
         throw velto::FatalError("running the application failed");
     } else {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,16 +18,17 @@ struct Outcome {
     std::string error_text;
 };
 
-// Runs the probe through the shell so a test can close or redirect its streams.
-Outcome run_probe(const std::string& mode, const std::string& redirections = "2>&3") {
+// Runs the probe through the shell so a test can close or redirect its streams; what the
+// probe writes to descriptor 3 is collected. The pipe's own descriptors close on exec: the
+// lowest free ones may be 3 and 4 themselves (run alone, or under env -i).
+Outcome run_probe(const std::string& mode, const std::string& redirections = "2>&3 3>&-") {
     int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
+    EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
     const std::string command =
-        "exec " + std::string(ENTRY_PROBE) + " " + mode + " " + redirections + " 3>&-";
+        "exec " + std::string(ENTRY_PROBE) + " " + mode + " " + redirections;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ),
@@ -94,15 +96,15 @@ TEST(ProcessStart, AFailedAllocationAbortsWithItsSizeAndNoReport) {
     EXPECT_EQ(outcome.error_text, "memory allocation of 1125899906842624 bytes failed\n");
 }
 
-TEST(ProcessStart, StartsWithClosedStandardStreams) {
-    const Outcome outcome = run_probe("ok", "0<&- 1>&- 2>&-");
+TEST(ProcessStart, ReopensClosedStandardStreamsOnDevNull) {
+    const Outcome outcome = run_probe("streams", "0<&- 1>&- 2>&-");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_FALSE(outcome.signalled);
+    EXPECT_EQ(outcome.error_text, "0 /dev/null\n1 /dev/null\n2 /dev/null\n");
 }
 
 TEST(ProcessStart, FailureIntoClosedPipeStillEnds101) {
     int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
     close(pipe_fds[0]);  // the reader is gone before the report is written
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

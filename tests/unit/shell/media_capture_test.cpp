@@ -10,6 +10,10 @@ struct Case {
     bool granted;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << (*c.origin ? c.origin : "empty");
+}
+
 class MediaCapture : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MediaCapture, DecidesByTheRequestingOrigin) {

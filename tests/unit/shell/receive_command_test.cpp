@@ -149,13 +149,17 @@ TEST_F(ReceiveCommandTest, HandsTheMatchedGrantsToTheCommand) {
     }));
 }
 
+// The key is checked before the access rules: an ungranted command with a wrong key is
+// dropped as silently as a granted one.
 TEST_F(ReceiveCommandTest, WrongKeyIsDroppedWithOneLineThatNeverShowsTheKey) {
     for (const std::string& key : {std::string("0123456789abcdefghiJ"), std::string("short"),
                                    std::string(""), std::string(kKey.substr(1)) + "\n"}) {
-        EXPECT_FALSE(receive(request("plugin:window|get_all_windows", key))) << key;
+        for (const char* command : {"plugin:window|get_all_windows", "plugin:window|show"}) {
+            EXPECT_FALSE(receive(request(command, key))) << command << " " << key;
+        }
     }
     EXPECT_TRUE(dispatched.empty());
-    ASSERT_EQ(reported.size(), 4u);
+    ASSERT_EQ(reported.size(), 8u);
     for (const std::string& line : reported) {
         EXPECT_NE(line.find("__VELTO_INVOKE_KEY__"), std::string::npos);
         EXPECT_EQ(line.find(kKey), std::string::npos) << line;

@@ -11,6 +11,10 @@ struct MatchCase {
     bool matches;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << c.pattern << " on " << (*c.text ? c.text : "empty");
+}
+
 class GlobMatch : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(GlobMatch, MatchesTheWholeText) {

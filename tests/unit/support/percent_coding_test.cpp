@@ -12,7 +12,7 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.input;
+    *out << (c.input.empty() ? "empty" : c.input);
 }
 
 class PercentDecodeLossyTest : public testing::TestWithParam<Case> {};

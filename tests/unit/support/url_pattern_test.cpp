@@ -18,6 +18,10 @@ struct ComponentsCase {
     std::array<const char*, kUrlPatternComponentCount> components;
 };
 
+void PrintTo(const ComponentsCase& c, std::ostream* out) {
+    *out << (*c.text ? c.text : "empty");
+}
+
 class OriginPatternComponents : public testing::TestWithParam<ComponentsCase> {};
 
 TEST_P(OriginPatternComponents, SplitsTheTextAndFillsTheDefaults) {
@@ -110,6 +114,10 @@ struct MatchCase {
     Url url;
     bool matches;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << c.pattern << " on " << c.url.serialize();
+}
 
 class OriginPatternMatch : public testing::TestWithParam<MatchCase> {};
 

@@ -153,7 +153,7 @@ struct Refused {
 };
 
 void PrintTo(const Refused& c, std::ostream* os) {
-    *os << c.input;
+    *os << (*c.input ? c.input : "empty");
 }
 
 class RefusedUrl : public testing::TestWithParam<Refused> {};

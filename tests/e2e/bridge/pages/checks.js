@@ -63,20 +63,26 @@ function globalsStayPut() {
 async function earlyCallsQueue() {
   const text = await (await fetch('core.js')).text()
   const stand_in = { __VELTO_INTERNALS__: {}, crypto: window.crypto }
-  new Function('window', text)(stand_in)
+  // The period the script looks again with, rather than a wall-clock bound a busy machine breaks.
+  const periods = []
+  const recordingSetInterval = (callback, period) => {
+    periods.push(period)
+    return setInterval(callback, period)
+  }
+  new Function('window', 'setInterval', text)(stand_in, recordingSetInterval)
   stand_in.__VELTO_INTERNALS__.invoke('first')
   stand_in.__VELTO_INTERNALS__.invoke('second')
   await wait(120)
   const seen = []
-  const appeared = performance.now()
   Object.defineProperty(stand_in.__VELTO_INTERNALS__, 'ipc', {
     value: (message) => seen.push(message.cmd)
   })
   stand_in.__VELTO_INTERNALS__.invoke('third')
-  while (seen.length < 3 && performance.now() - appeared < 1000) {
+  const appeared = performance.now()
+  while (seen.length < 3 && performance.now() - appeared < 5000) {
     await wait(5)
   }
-  return { seen: seen, withinMs: Math.ceil((performance.now() - appeared) / 10) * 10 <= 60 }
+  return { seen: seen, periods: periods }
 }
 
 // A channel streams small events by script and large ones through the fetch command. The
@@ -112,15 +118,17 @@ function streamChannel() {
   })
 }
 
-// A call with a wrong key gets no answer at all.
+// A call with a wrong key gets no answer at all, granted or not: the key is checked first.
 async function wrongKeyUnanswered() {
   let answered = false
-  const callback = internals.transformCallback(() => { answered = true }, true)
-  const error = internals.transformCallback(() => { answered = true }, true)
-  window.ipc.postMessage(JSON.stringify({
-    cmd: 'plugin:e2e|echo', callback: callback, error: error, payload: {},
-    __VELTO_INVOKE_KEY__: 'not the key'
-  }))
+  for (const cmd of ['plugin:e2e|echo', 'plugin:window|show']) {
+    const callback = internals.transformCallback(() => { answered = true }, true)
+    const error = internals.transformCallback(() => { answered = true }, true)
+    window.ipc.postMessage(JSON.stringify({
+      cmd: cmd, callback: callback, error: error, payload: {},
+      __VELTO_INVOKE_KEY__: 'not the key'
+    }))
+  }
   await wait(300)
   return answered ? 'answered' : 'no answer'
 }

@@ -1,0 +1,105 @@
+// The unread badge as the session bus carries it from the running client: a page sets a count,
+// clears it and sets two labels, and the launcher entry's Update signals follow.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app_process.hpp"
+
+namespace velto::e2e {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// Each Update signal in a dbus-monitor log as "<application> <count> <visible>".
+std::vector<std::string> updates_in(const std::string& log) {
+    std::vector<std::string> updates;
+    for (auto at = log.find("member=Update"); at != std::string::npos;
+         at = log.find("member=Update", at + 1)) {
+        const auto next = log.find("member=Update", at + 1);
+        const auto block =
+            log.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const auto value_after = [&](std::string_view marker, char stop) {
+            const auto start = block.find(marker);
+            if (start == std::string::npos) {
+                return std::string("?");
+            }
+            const auto from = start + marker.size();
+            return block.substr(from, block.find(stop, from) - from);
+        };
+        updates.push_back(value_after("string \"", '"') + " " + value_after("int64 ", '\n') + " " +
+                          value_after("boolean ", '\n'));
+    }
+    return updates;
+}
+
+class DockBadge : public ::testing::Test {
+  protected:
+    void SetUp() override { std::filesystem::create_directories(home / "results"); }
+    void TearDown() override { std::filesystem::remove_all(home); }  // after the processes
+
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("quillmere-badge-e2e-" + std::to_string(getpid()));
+};
+
+TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+    const auto log = home / "bus.log";
+    AppProcess monitor("/bin/sh", {"-c",
+                                   "exec dbus-monitor --session "
+                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
+                                       log.string()});
+    ASSERT_TRUE(
+        wait_until([&] { return read_file(log).find("NameAcquired") != std::string::npos; }, 30s))
+        << "dbus-monitor did not start";
+
+    AppProcess app(WINDOWS_E2E_APP, {(home / "results").string(), "badge_signals.html"},
+                   {{"XDG_DATA_HOME", (home / "data").string()},
+                    {"XDG_CACHE_HOME", (home / "cache").string()}});
+    const auto report = home / "results" / "badge.json";
+    ASSERT_TRUE(wait_until([&] { return !read_file(report).empty(); }, 60s))
+        << "the page reported nothing";
+    const json resolved = {{"resolved", nullptr}};
+    EXPECT_EQ(
+        json::parse(read_file(report)),
+        json(
+            {{"count", resolved}, {"cleared", resolved}, {"label", resolved}, {"word", resolved}}));
+
+    wait_until([&] { return updates_in(read_file(log)).size() >= 4; }, 30s);
+    // A label that is no whole number hides the badge: the launcher shows counts only.
+    EXPECT_EQ(
+        updates_in(read_file(log)),
+        (std::vector<std::string>{
+            "application://quillmere.desktop 5 true", "application://quillmere.desktop 0 false",
+            "application://quillmere.desktop -3 true", "application://quillmere.desktop 0 false"}))
+        << read_file(log);
+}
+
+}  // namespace
+}  // namespace velto::e2e
