@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
+#include <thread>
 
 #include "context/access/access_check.hpp"
 #include "context/access/build_access_rules.hpp"
@@ -156,9 +158,14 @@ TEST(WindowCreation, TheMeetingWindowIsListedAtOnceAndItsLabelIsFreedWhenItClose
         webviews = page.webview("get_all_webviews").value();
         second = page.webview("create_webview_window", request).error();
         page.settle();
-        // The close button of the meeting window.
+        // The close button of the meeting window. Closing takes more than one turn of the
+        // loop (the close request goes out to the pages first), so wait until it is gone.
         run.platform().click_close(run.platform().windows().back()->id);
-        page.settle();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (page.window("get_all_windows").value().size() > 1 &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         after_close = page.webview("create_webview_window", request).text();
         page.settle();
     }),
