@@ -60,9 +60,11 @@ Outcome handle(const SchemeRequest& request, bool webview_known = true) {
         },
         SchemeResponder(
             [outcome](SchemeResponse response) { outcome->answer = std::move(response); }));
-    // The kept responder's sink holds `outcome`: hand out a copy and break the cycle.
+    // The kept responder and body reader hold `outcome` through the scheme responder's sink:
+    // hand out a copy and break the cycle.
     Outcome result = *outcome;
     outcome->responder = {};
+    outcome->received.reset();
     return result;
 }
 
