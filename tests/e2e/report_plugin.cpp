@@ -4,7 +4,7 @@
 
 #include "context/access/build_access_rules.hpp"
 #include "context/access/built_in_permissions.hpp"
-#include "shell/plugin_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
 #include "support/glob.hpp"
 
 namespace velto::e2e {

@@ -14,9 +14,9 @@
 #include "context/window_url.hpp"
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/run.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
-#include "shell/shell_builder.hpp"
 #include "test_shell.hpp"
 
 namespace {

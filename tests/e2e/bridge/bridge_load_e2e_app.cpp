@@ -10,8 +10,8 @@
 #include "load_probe_plugin.hpp"
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
 #include "test_shell.hpp"
 
 namespace {
