@@ -18,7 +18,7 @@
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "shell/plugin_builder.hpp"
 #include "shell/run.hpp"
 #include "shell/shell_builder.hpp"
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::string kind = argv[1];
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         const int status = kind == "invoke" ? run_invoke(platform, argv[2], argv[3])
                                             : run_floor(platform, kind, argv[2], argv[3]);
         std::fflush(nullptr);

@@ -1,12 +1,12 @@
-#include "platform/gtk/gtk_webview.hpp"
+#include "platform/gtk/desktop_webview.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_scheme_request.hpp"
 #include "platform/gtk/g_owned.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_scheme_request.hpp"
 
 namespace velto::platform::gtk {
 
@@ -83,8 +83,8 @@ ScriptMessage relayed_message(JSCValue* value) {
 
 }  // namespace
 
-GtkShellWebView::GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> context,
-                                 WebViewDescription description)
+DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
+                               WebViewDescription description)
     : loop_(loop),
       context_(std::move(context)),
       description_(std::move(description)),
@@ -121,7 +121,7 @@ GtkShellWebView::GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> 
     webkit_web_view_load_uri(view_, description_.url.c_str());
 }
 
-GtkShellWebView::~GtkShellWebView() {
+DesktopWebView::~DesktopWebView() {
     g_signal_handlers_disconnect_by_data(content_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
@@ -132,11 +132,11 @@ GtkShellWebView::~GtkShellWebView() {
     g_object_unref(content_);
 }
 
-GtkShellWebView* GtkShellWebView::of(WebKitWebView* view) {
-    return static_cast<GtkShellWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
+DesktopWebView* DesktopWebView::of(WebKitWebView* view) {
+    return static_cast<DesktopWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
 }
 
-void GtkShellWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
+void DesktopWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
     const std::string scheme = text_of(webkit_uri_scheme_request_get_scheme(request));
     auto responder = responder_for(request, loop_);
     const auto handler = description_.schemes.find(scheme);
@@ -148,9 +148,9 @@ void GtkShellWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
     loop_.guarded([&] { handler->second(std::move(read), responder); });
 }
 
-void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                        gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+void DesktopWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                       gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (!webview.description_.on_script_message) {
         return;
     }
@@ -159,9 +159,9 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     webview.loop_.guarded([&] { webview.description_.on_script_message(std::move(message)); });
 }
 
-gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                           WebKitPolicyDecisionType type, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+gboolean DesktopWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
         !webview.description_.decide_navigation) {
         return FALSE;
@@ -179,9 +179,9 @@ gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
     return TRUE;
 }
 
-gboolean GtkShellWebView::on_permission_request(WebKitWebView* view,
-                                                WebKitPermissionRequest* request, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+gboolean DesktopWebView::on_permission_request(WebKitWebView* view,
+                                               WebKitPermissionRequest* request, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         return FALSE;
     }
@@ -203,8 +203,8 @@ gboolean GtkShellWebView::on_permission_request(WebKitWebView* view,
     return TRUE;
 }
 
-void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     static constexpr std::array<std::pair<WebKitLoadEvent, PageLoadEvent::Stage>, 3> kStages{{
         {WEBKIT_LOAD_STARTED, PageLoadEvent::Stage::started},
         {WEBKIT_LOAD_COMMITTED, PageLoadEvent::Stage::committed},
@@ -221,17 +221,17 @@ void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
 }
 
-void GtkShellWebView::on_destroy(GtkWidget*, gpointer self) {
-    static_cast<GtkShellWebView*>(self)->destroyed_ = true;
+void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
+    static_cast<DesktopWebView*>(self)->destroyed_ = true;
 }
 
-void GtkShellWebView::load_url(std::string_view url) {
+void DesktopWebView::load_url(std::string_view url) {
     if (!destroyed_) {
         webkit_web_view_load_uri(view_, std::string(url).c_str());
     }
 }
 
-void GtkShellWebView::evaluate_script(std::string_view script) {
+void DesktopWebView::evaluate_script(std::string_view script) {
     if (!destroyed_) {
         webkit_web_view_evaluate_javascript(view_, script.data(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -239,15 +239,15 @@ void GtkShellWebView::evaluate_script(std::string_view script) {
     }
 }
 
-std::string GtkShellWebView::url() const {
+std::string DesktopWebView::url() const {
     return text_of(webkit_web_view_get_uri(view_));
 }
 
-std::uint64_t GtkShellWebView::document() const {
+std::uint64_t DesktopWebView::document() const {
     return document_;
 }
 
-void GtkShellWebView::execute_editing_command(EditingCommand command) {
+void DesktopWebView::execute_editing_command(EditingCommand command) {
     for (const auto& [known, name] : kEditingCommands) {
         if (known == command && !destroyed_) {
             webkit_web_view_execute_editing_command(view_, name);
@@ -255,14 +255,14 @@ void GtkShellWebView::execute_editing_command(EditingCommand command) {
     }
 }
 
-PhysicalPosition GtkShellWebView::position() const {
+PhysicalPosition DesktopWebView::position() const {
     GtkAllocation allocation{};
     gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
     return {allocation.x * scale, allocation.y * scale};
 }
 
-PhysicalSize GtkShellWebView::size() const {
+PhysicalSize DesktopWebView::size() const {
     GtkAllocation allocation{};
     gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));

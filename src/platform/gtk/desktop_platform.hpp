@@ -10,7 +10,7 @@
 
 namespace velto::platform::gtk {
 
-class GtkDataContext;
+class DesktopDataContext;
 
 // A server certificate the web views accept for one host although no authority they trust
 // signed it; every other certificate is checked as usual.
@@ -19,7 +19,7 @@ struct AllowedCertificate {
     std::string pem;
 };
 
-struct GtkPlatformOptions {
+struct DesktopPlatformOptions {
     // Names the application's data and cache folders under the XDG directories.
     std::string application_id;
     std::string program_name = "quillmere";
@@ -29,14 +29,14 @@ struct GtkPlatformOptions {
     std::vector<AllowedCertificate> allowed_certificates = {};
 };
 
-class GtkPlatform : public Platform {
+class DesktopPlatform : public Platform {
   public:
     // Throws std::runtime_error when no display can be opened or an allowed certificate is no
     // PEM certificate.
-    explicit GtkPlatform(GtkPlatformOptions options);
-    ~GtkPlatform() override;
-    GtkPlatform(const GtkPlatform&) = delete;
-    GtkPlatform& operator=(const GtkPlatform&) = delete;
+    explicit DesktopPlatform(DesktopPlatformOptions options);
+    ~DesktopPlatform() override;
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
     EventLoop& loop() override;
     std::unique_ptr<Window> create_window(const WindowDescription& description) override;
@@ -61,7 +61,8 @@ class GtkPlatform : public Platform {
     void forget_window(WindowId id);
 
   private:
-    std::shared_ptr<GtkDataContext> with_allowances(std::shared_ptr<GtkDataContext> context) const;
+    std::shared_ptr<DesktopDataContext> with_allowances(
+        std::shared_ptr<DesktopDataContext> context) const;
 
     struct State;
     std::unique_ptr<State> state_;

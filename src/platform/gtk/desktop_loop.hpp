@@ -14,10 +14,10 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace velto::platform::gtk {
 
-class GtkLoop : public EventLoop {
+class DesktopLoop : public EventLoop {
   public:
-    GtkLoop();
-    ~GtkLoop() override;
+    DesktopLoop();
+    ~DesktopLoop() override;
 
     int run(std::function<void(const PlatformEvent&)> handler) override;
     void quit(int status) override;

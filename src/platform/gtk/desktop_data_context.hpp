@@ -13,18 +13,18 @@
 
 namespace velto::platform::gtk {
 
-class GtkDataContext : public WebsiteDataContext {
+class DesktopDataContext : public WebsiteDataContext {
   public:
     // Data under `data_directory`, caches under `cache_directory`, cookies in SQLite.
-    static std::shared_ptr<GtkDataContext> persistent(const std::filesystem::path& data_directory,
-                                                      const std::filesystem::path& cache_directory);
-    static std::shared_ptr<GtkDataContext> ephemeral();
+    static std::shared_ptr<DesktopDataContext> persistent(
+        const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory);
+    static std::shared_ptr<DesktopDataContext> ephemeral();
 
-    explicit GtkDataContext(WebKitWebContext* context, bool persistent_store)
+    explicit DesktopDataContext(WebKitWebContext* context, bool persistent_store)
         : context_(context), persistent_(persistent_store) {}
-    ~GtkDataContext() override;
-    GtkDataContext(const GtkDataContext&) = delete;
-    GtkDataContext& operator=(const GtkDataContext&) = delete;
+    ~DesktopDataContext() override;
+    DesktopDataContext(const DesktopDataContext&) = delete;
+    DesktopDataContext& operator=(const DesktopDataContext&) = delete;
 
     bool is_persistent() const override { return persistent_; }
     WebKitWebContext* context() const { return context_; }

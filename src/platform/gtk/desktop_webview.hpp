@@ -6,22 +6,22 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/api/webview.hpp"
-#include "platform/gtk/gtk_data_context.hpp"
+#include "platform/gtk/desktop_data_context.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 
-class GtkShellWebView : public WebView {
+class DesktopWebView : public WebView {
   public:
-    GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> context,
-                    WebViewDescription description);
-    ~GtkShellWebView() override;
-    GtkShellWebView(const GtkShellWebView&) = delete;
-    GtkShellWebView& operator=(const GtkShellWebView&) = delete;
+    DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
+                   WebViewDescription description);
+    ~DesktopWebView() override;
+    DesktopWebView(const DesktopWebView&) = delete;
+    DesktopWebView& operator=(const DesktopWebView&) = delete;
 
     // The wrapper of a WebKit view, if it is one of ours.
-    static GtkShellWebView* of(WebKitWebView* view);
+    static DesktopWebView* of(WebKitWebView* view);
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
     void handle_scheme_request(WebKitURISchemeRequest* request);
@@ -44,8 +44,8 @@ class GtkShellWebView : public WebView {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
-    GtkLoop& loop_;
-    std::shared_ptr<GtkDataContext> context_;
+    DesktopLoop& loop_;
+    std::shared_ptr<DesktopDataContext> context_;
     WebViewDescription description_;
     WebKitUserContentManager* content_;
     WebKitWebView* view_;

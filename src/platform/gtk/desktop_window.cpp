@@ -1,12 +1,12 @@
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/desktop_window.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_menu.hpp"
 #include "platform/gtk/desktop_theme.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_menu.hpp"
 
 namespace velto::platform::gtk {
 
@@ -32,9 +32,9 @@ void apply_icon(GtkWindow* window, const WindowIconPixels& icon) {
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
-                               GtkWindow* parent, const DesktopTheme& desktop,
-                               const std::optional<MenuBar>& menu)
+DesktopWindow::DesktopWindow(DesktopLoop& loop, WindowId id, const WindowDescription& description,
+                             GtkWindow* parent, const DesktopTheme& desktop,
+                             const std::optional<MenuBar>& menu)
     : loop_(loop),
       id_(id),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
@@ -92,7 +92,7 @@ GtkShellWindow::GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescripti
     }
 }
 
-GtkShellWindow::~GtkShellWindow() {
+DesktopWindow::~DesktopWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (!destroyed_) {
         gtk_widget_destroy(GTK_WIDGET(window_));
@@ -103,12 +103,12 @@ GtkShellWindow::~GtkShellWindow() {
     g_object_unref(window_);
 }
 
-void GtkShellWindow::set_content(GtkWidget* content) {
+void DesktopWindow::set_content(GtkWidget* content) {
     gtk_box_pack_end(GTK_BOX(box_), content, TRUE, TRUE, 0);
     gtk_widget_show(content);
 }
 
-void GtkShellWindow::set_menu(const MenuBar& menu) {
+void DesktopWindow::set_menu(const MenuBar& menu) {
     if (menu_bar_ != nullptr || destroyed_) {
         return;
     }
@@ -125,7 +125,7 @@ void GtkShellWindow::set_menu(const MenuBar& menu) {
     apply_size_limits();
 }
 
-int GtkShellWindow::menu_height() const {
+int DesktopWindow::menu_height() const {
     if (menu_bar_ == nullptr) {
         return 0;
     }
@@ -134,7 +134,7 @@ int GtkShellWindow::menu_height() const {
     return natural;
 }
 
-void GtkShellWindow::apply_size_limits() {
+void DesktopWindow::apply_size_limits() {
     GdkGeometry geometry{};
     int hints = 0;
     const int menu = menu_height();
@@ -154,24 +154,24 @@ void GtkShellWindow::apply_size_limits() {
     }
 }
 
-Theme GtkShellWindow::theme() const {
+Theme DesktopWindow::theme() const {
     return own_theme_.value_or(desktop_.theme());
 }
 
-std::string GtkShellWindow::title() const {
+std::string DesktopWindow::title() const {
     const char* title = gtk_window_get_title(window_);
     return title == nullptr ? std::string() : title;
 }
 
-void GtkShellWindow::set_title(std::string_view title) {
+void DesktopWindow::set_title(std::string_view title) {
     gtk_window_set_title(window_, std::string(title).c_str());
 }
 
-double GtkShellWindow::scale_factor() const {
+double DesktopWindow::scale_factor() const {
     return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
 }
 
-PhysicalSize GtkShellWindow::inner_size() const {
+PhysicalSize DesktopWindow::inner_size() const {
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
@@ -180,7 +180,7 @@ PhysicalSize GtkShellWindow::inner_size() const {
     return {static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale)};
 }
 
-PhysicalSize GtkShellWindow::outer_size() const {
+PhysicalSize DesktopWindow::outer_size() const {
     auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
     if (gdk == nullptr) {
         return inner_size();
@@ -192,7 +192,7 @@ PhysicalSize GtkShellWindow::outer_size() const {
             static_cast<std::uint32_t>(frame.height * scale)};
 }
 
-PhysicalPosition GtkShellWindow::inner_position() const {
+PhysicalPosition DesktopWindow::inner_position() const {
     auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
     int x = 0;
     int y = 0;
@@ -204,7 +204,7 @@ PhysicalPosition GtkShellWindow::inner_position() const {
     return {x * scale, y * scale};
 }
 
-PhysicalPosition GtkShellWindow::outer_position() const {
+PhysicalPosition DesktopWindow::outer_position() const {
     int x = 0;
     int y = 0;
     gtk_window_get_position(window_, &x, &y);
@@ -212,7 +212,7 @@ PhysicalPosition GtkShellWindow::outer_position() const {
     return {x * scale, y * scale};
 }
 
-std::optional<Monitor> GtkShellWindow::current_monitor() const {
+std::optional<Monitor> DesktopWindow::current_monitor() const {
     auto* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
     if (gdk == nullptr) {
         return std::nullopt;
@@ -224,39 +224,39 @@ std::optional<Monitor> GtkShellWindow::current_monitor() const {
     return describe_monitor(monitor);
 }
 
-bool GtkShellWindow::is_maximized() const {
+bool DesktopWindow::is_maximized() const {
     return gtk_window_is_maximized(window_) != 0;
 }
-bool GtkShellWindow::is_focused() const {
+bool DesktopWindow::is_focused() const {
     return gtk_window_is_active(window_) != 0;
 }
-bool GtkShellWindow::is_decorated() const {
+bool DesktopWindow::is_decorated() const {
     return gtk_window_get_decorated(window_) != 0;
 }
-bool GtkShellWindow::is_resizable() const {
+bool DesktopWindow::is_resizable() const {
     return gtk_window_get_resizable(window_) != 0;
 }
-bool GtkShellWindow::is_closable() const {
+bool DesktopWindow::is_closable() const {
     return gtk_window_get_deletable(window_) != 0;
 }
-bool GtkShellWindow::is_visible() const {
+bool DesktopWindow::is_visible() const {
     return gtk_widget_get_visible(GTK_WIDGET(window_)) != 0;
 }
-bool GtkShellWindow::is_enabled() const {
+bool DesktopWindow::is_enabled() const {
     return gtk_widget_get_sensitive(GTK_WIDGET(window_)) != 0;
 }
 
-void GtkShellWindow::maximize() {
+void DesktopWindow::maximize() {
     gtk_window_maximize(window_);
 }
-void GtkShellWindow::unmaximize() {
+void DesktopWindow::unmaximize() {
     gtk_window_unmaximize(window_);
 }
-void GtkShellWindow::minimize() {
+void DesktopWindow::minimize() {
     gtk_window_iconify(window_);
 }
 
-void GtkShellWindow::set_fullscreen(bool fullscreen) {
+void DesktopWindow::set_fullscreen(bool fullscreen) {
     if (fullscreen) {
         gtk_window_fullscreen(window_);
     } else {
@@ -264,31 +264,31 @@ void GtkShellWindow::set_fullscreen(bool fullscreen) {
     }
 }
 
-void GtkShellWindow::show() {
+void DesktopWindow::show() {
     gtk_widget_show(GTK_WIDGET(window_));
 }
-void GtkShellWindow::hide() {
+void DesktopWindow::hide() {
     gtk_widget_hide(GTK_WIDGET(window_));
 }
-void GtkShellWindow::focus() {
+void DesktopWindow::focus() {
     gtk_window_present(window_);
 }
 
-void GtkShellWindow::destroy() {
+void DesktopWindow::destroy() {
     if (!destroyed_) {
         gtk_widget_destroy(GTK_WIDGET(window_));
     }
 }
 
-gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-    auto& window = *static_cast<GtkShellWindow*>(self);
+gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto& window = *static_cast<DesktopWindow*>(self);
     // The shell decides: it destroys the window or lets a listening page hold it back.
     window.loop_.dispatch(WindowCloseRequested{window.id_});
     return TRUE;
 }
 
-void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
-    auto& window = *static_cast<GtkShellWindow*>(self);
+void DesktopWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto& window = *static_cast<DesktopWindow*>(self);
     if (std::exchange(window.destroyed_, true)) {
         return;
     }
@@ -296,12 +296,12 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
         [&loop = window.loop_, id = window.id_] { loop.dispatch(WindowDestroyed{id}); });
 }
 
-gboolean GtkShellWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<GtkShellWindow*>(self)->state_ = event->new_window_state;
+gboolean DesktopWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<DesktopWindow*>(self)->state_ = event->new_window_state;
     return FALSE;
 }
 
-gboolean GtkShellWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean DesktopWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
     auto* window = GTK_WINDOW(widget);
     // The web view has each key press first. It takes every one, and hands back the presses
     // the page left through this handler again, which it then lets through: only those reach

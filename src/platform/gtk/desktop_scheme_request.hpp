@@ -8,7 +8,7 @@
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 
 // The callback registered on every web context.
 void route_scheme_request(WebKitURISchemeRequest* request, gpointer);
@@ -16,6 +16,6 @@ void route_scheme_request(WebKitURISchemeRequest* request, gpointer);
 SchemeRequest read_scheme_request(WebKitURISchemeRequest* request);
 
 // A responder whose answer reaches the request on the main thread, from whatever thread.
-SchemeResponder responder_for(WebKitURISchemeRequest* request, GtkLoop& loop);
+SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop);
 
 }  // namespace velto::platform::gtk

@@ -12,17 +12,17 @@
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 class DesktopTheme;
 
-class GtkShellWindow : public Window {
+class DesktopWindow : public Window {
   public:
-    GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
-                   GtkWindow* parent, const DesktopTheme& desktop,
-                   const std::optional<MenuBar>& menu);
-    ~GtkShellWindow() override;
-    GtkShellWindow(const GtkShellWindow&) = delete;
-    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+    DesktopWindow(DesktopLoop& loop, WindowId id, const WindowDescription& description,
+                  GtkWindow* parent, const DesktopTheme& desktop,
+                  const std::optional<MenuBar>& menu);
+    ~DesktopWindow() override;
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     GtkWindow* gtk_window() const { return window_; }
     // The web view takes the space below the menu bar.
@@ -71,7 +71,7 @@ class GtkShellWindow : public Window {
     int menu_height() const;
     void apply_size_limits();
 
-    GtkLoop& loop_;
+    DesktopLoop& loop_;
     WindowId id_;
     GtkWindow* window_;
     GtkWidget* box_;

@@ -1,10 +1,10 @@
-#include "platform/gtk/gtk_data_context.hpp"
+#include "platform/gtk/desktop_data_context.hpp"
 
-#include "platform/gtk/gtk_scheme_request.hpp"
+#include "platform/gtk/desktop_scheme_request.hpp"
 
 namespace velto::platform::gtk {
 
-std::shared_ptr<GtkDataContext> GtkDataContext::persistent(
+std::shared_ptr<DesktopDataContext> DesktopDataContext::persistent(
     const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory) {
     auto* manager =
         webkit_website_data_manager_new("base-data-directory", data_directory.c_str(),
@@ -16,21 +16,21 @@ std::shared_ptr<GtkDataContext> GtkDataContext::persistent(
         (data_directory / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     auto* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
-    return std::make_shared<GtkDataContext>(context, true);
+    return std::make_shared<DesktopDataContext>(context, true);
 }
 
-std::shared_ptr<GtkDataContext> GtkDataContext::ephemeral() {
+std::shared_ptr<DesktopDataContext> DesktopDataContext::ephemeral() {
     auto* manager = webkit_website_data_manager_new_ephemeral();
     auto* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
-    return std::make_shared<GtkDataContext>(context, false);
+    return std::make_shared<DesktopDataContext>(context, false);
 }
 
-GtkDataContext::~GtkDataContext() {
+DesktopDataContext::~DesktopDataContext() {
     g_object_unref(context_);
 }
 
-void GtkDataContext::register_scheme(const std::string& scheme) {
+void DesktopDataContext::register_scheme(const std::string& scheme) {
     if (!schemes_.insert(scheme).second) {
         return;
     }
@@ -42,7 +42,7 @@ void GtkDataContext::register_scheme(const std::string& scheme) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-void GtkDataContext::allow_certificate(const std::string& host, GTlsCertificate* certificate) {
+void DesktopDataContext::allow_certificate(const std::string& host, GTlsCertificate* certificate) {
     webkit_web_context_allow_tls_certificate_for_host(context_, certificate, host.c_str());
 }
 

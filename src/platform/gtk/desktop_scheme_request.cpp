@@ -1,11 +1,11 @@
-#include "platform/gtk/gtk_scheme_request.hpp"
+#include "platform/gtk/desktop_scheme_request.hpp"
 
 #include <array>
 #include <memory>
 
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_webview.hpp"
 #include "platform/gtk/g_owned.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_webview.hpp"
 
 namespace velto::platform::gtk {
 
@@ -70,7 +70,7 @@ void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
 
 void route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     auto* view = webkit_uri_scheme_request_get_web_view(request);
-    auto* owner = view == nullptr ? nullptr : GtkShellWebView::of(view);
+    auto* owner = view == nullptr ? nullptr : DesktopWebView::of(view);
     if (owner == nullptr) {
         finish(request, SchemeResponse{404, {}, {}});
         return;
@@ -97,7 +97,7 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
     return read;
 }
 
-SchemeResponder responder_for(WebKitURISchemeRequest* request, GtkLoop& loop) {
+SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop) {
     auto held = std::make_shared<HeldRequest>(request);
     return SchemeResponder([held, &loop](SchemeResponse answer) {
         if (loop.is_main_thread()) {
