@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 
 #include "platform/api/webview.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
@@ -20,14 +22,13 @@ class DesktopDataContext : public WebsiteDataContext {
         const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory);
     static std::shared_ptr<DesktopDataContext> ephemeral();
 
-    explicit DesktopDataContext(WebKitWebContext* context, bool persistent_store)
-        : context_(context), persistent_(persistent_store) {}
-    ~DesktopDataContext() override;
+    DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store)
+        : context_(std::move(context)), persistent_(persistent_store) {}
     DesktopDataContext(const DesktopDataContext&) = delete;
     DesktopDataContext& operator=(const DesktopDataContext&) = delete;
 
     bool is_persistent() const override { return persistent_; }
-    WebKitWebContext* context() const { return context_; }
+    WebKitWebContext* context() const { return context_.get(); }
 
     // Once per scheme name: the request goes to the handler of the web view that made it.
     void register_scheme(const std::string& scheme);
@@ -36,7 +37,7 @@ class DesktopDataContext : public WebsiteDataContext {
     void allow_certificate(const std::string& host, GTlsCertificate* certificate);
 
   private:
-    WebKitWebContext* context_;
+    GOwned<WebKitWebContext> context_;
     bool persistent_;
     std::set<std::string> schemes_;
 };

@@ -4,11 +4,9 @@
 
 namespace velto::platform::gtk {
 
-DesktopLoop::DesktopLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+DesktopLoop::DesktopLoop() : loop_(adopt(g_main_loop_new(nullptr, FALSE))) {}
 
-DesktopLoop::~DesktopLoop() {
-    g_main_loop_unref(loop_);
-}
+DesktopLoop::~DesktopLoop() = default;
 
 int DesktopLoop::run(std::function<void(const PlatformEvent&)> handler) {
     handler_ = std::move(handler);
@@ -22,7 +20,7 @@ int DesktopLoop::run(std::function<void(const PlatformEvent&)> handler) {
         },
         this, nullptr);
     if (!quitting_) {
-        g_main_loop_run(loop_);
+        g_main_loop_run(loop_.get());
     }
     std::deque<Task> dropped;
     {
@@ -46,7 +44,7 @@ void DesktopLoop::quit(int status) {
         quitting_ = true;
         status_ = status;
     }
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
 }
 
 bool DesktopLoop::post(Task task) {
@@ -115,7 +113,7 @@ void DesktopLoop::fail(std::exception_ptr failure) noexcept {
         std::lock_guard lock(mutex_);
         quitting_ = true;
     }
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
 }
 
 }  // namespace velto::platform::gtk

@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "platform/api/event_loop.hpp"
-
-typedef struct _GMainLoop GMainLoop;
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
@@ -33,7 +32,7 @@ class DesktopLoop : public EventLoop {
     static int drain(void* self);
     void fail(std::exception_ptr failure) noexcept;
 
-    GMainLoop* loop_;
+    GOwned<GMainLoop> loop_;
     std::function<void(const PlatformEvent&)> handler_;
     std::thread::id main_thread_;
     std::mutex mutex_;

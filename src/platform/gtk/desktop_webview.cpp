@@ -88,48 +88,48 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     : loop_(loop),
       context_(std::move(context)),
       description_(std::move(description)),
-      content_(webkit_user_content_manager_new()) {
+      content_(adopt(webkit_user_content_manager_new())) {
     for (const auto& [scheme, handler] : description_.schemes) {
         context_->register_scheme(scheme);
     }
     for (const auto& source : description_.user_scripts) {
-        add_user_script(content_, source.c_str(), nullptr);
+        add_user_script(content_.get(), source.c_str(), nullptr);
     }
-    add_user_script(content_, kRelayScript, kBridgeWorld);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, "ipc",
+    add_user_script(content_.get(), kRelayScript, kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc",
                                                                          kBridgeWorld);
-    g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+    g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message),
+                     this);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
-                                         "user-content-manager", content_, nullptr));
-    g_object_ref_sink(view_);
-    g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
+    // Ours whether or not a container holds it too, until the destructor.
+    view_ = adopt(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
+                                       "user-content-manager", content_.get(), nullptr))));
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
 
-    auto* settings = webkit_web_view_get_settings(view_);
+    auto* settings = webkit_web_view_get_settings(view_.get());
     if (description_.user_agent) {
         webkit_settings_set_user_agent(settings, description_.user_agent->c_str());
     }
     webkit_settings_set_enable_developer_extras(settings, description_.devtools);
     webkit_settings_set_enable_media_stream(settings, TRUE);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(view_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
 
-    webkit_web_view_load_uri(view_, description_.url.c_str());
+    webkit_web_view_load_uri(view_.get(), description_.url.c_str());
 }
 
 DesktopWebView::~DesktopWebView() {
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     if (!destroyed_) {
-        gtk_widget_destroy(GTK_WIDGET(view_));
+        gtk_widget_destroy(GTK_WIDGET(view_.get()));
     }
-    g_object_unref(view_);
-    g_object_unref(content_);
 }
 
 DesktopWebView* DesktopWebView::of(WebKitWebView* view) {
@@ -227,20 +227,20 @@ void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
 
 void DesktopWebView::load_url(std::string_view url) {
     if (!destroyed_) {
-        webkit_web_view_load_uri(view_, std::string(url).c_str());
+        webkit_web_view_load_uri(view_.get(), std::string(url).c_str());
     }
 }
 
 void DesktopWebView::evaluate_script(std::string_view script) {
     if (!destroyed_) {
-        webkit_web_view_evaluate_javascript(view_, script.data(),
+        webkit_web_view_evaluate_javascript(view_.get(), script.data(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
     }
 }
 
 std::string DesktopWebView::url() const {
-    return text_of(webkit_web_view_get_uri(view_));
+    return text_of(webkit_web_view_get_uri(view_.get()));
 }
 
 std::uint64_t DesktopWebView::document() const {
@@ -250,22 +250,22 @@ std::uint64_t DesktopWebView::document() const {
 void DesktopWebView::execute_editing_command(EditingCommand command) {
     for (const auto& [known, name] : kEditingCommands) {
         if (known == command && !destroyed_) {
-            webkit_web_view_execute_editing_command(view_, name);
+            webkit_web_view_execute_editing_command(view_.get(), name);
         }
     }
 }
 
 PhysicalPosition DesktopWebView::position() const {
     GtkAllocation allocation{};
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+    gtk_widget_get_allocation(GTK_WIDGET(view_.get()), &allocation);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
     return {allocation.x * scale, allocation.y * scale};
 }
 
 PhysicalSize DesktopWebView::size() const {
     GtkAllocation allocation{};
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+    gtk_widget_get_allocation(GTK_WIDGET(view_.get()), &allocation);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
     return {static_cast<std::uint32_t>(allocation.width * scale),
             static_cast<std::uint32_t>(allocation.height * scale)};
 }

@@ -7,6 +7,7 @@
 
 #include "platform/api/webview.hpp"
 #include "platform/gtk/desktop_data_context.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
@@ -23,7 +24,7 @@ class DesktopWebView : public WebView {
     // The wrapper of a WebKit view, if it is one of ours.
     static DesktopWebView* of(WebKitWebView* view);
 
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     void handle_scheme_request(WebKitURISchemeRequest* request);
 
     void load_url(std::string_view url) override;
@@ -47,8 +48,8 @@ class DesktopWebView : public WebView {
     DesktopLoop& loop_;
     std::shared_ptr<DesktopDataContext> context_;
     WebViewDescription description_;
-    WebKitUserContentManager* content_;
-    WebKitWebView* view_;
+    GOwned<WebKitUserContentManager> content_;
+    GOwned<WebKitWebView> view_;  // dropped first
     bool destroyed_ = false;
     std::uint64_t document_ = 0;
 };

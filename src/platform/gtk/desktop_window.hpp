@@ -9,6 +9,7 @@
 
 #include "platform/api/menu.hpp"
 #include "platform/api/window.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
@@ -24,7 +25,7 @@ class DesktopWindow : public Window {
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-    GtkWindow* gtk_window() const { return window_; }
+    GtkWindow* gtk_window() const { return window_.get(); }
     // The web view takes the space below the menu bar.
     void set_content(GtkWidget* content);
     void set_menu(const MenuBar& menu);
@@ -73,10 +74,10 @@ class DesktopWindow : public Window {
 
     DesktopLoop& loop_;
     WindowId id_;
-    GtkWindow* window_;
-    GtkWidget* box_;
+    GOwned<GtkWindow> window_;
+    GtkWidget* box_;  // the window's, as is what it holds
     GtkWidget* menu_bar_ = nullptr;
-    GtkAccelGroup* accelerators_ = nullptr;
+    GOwned<GtkAccelGroup> accelerators_;
     bool visible_on_create_;
     bool maximizable_;
     bool minimizable_;
