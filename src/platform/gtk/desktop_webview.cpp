@@ -36,9 +36,11 @@ std::string origin_of(const char* uri) {
     return text && *text.get() != '\0' ? std::string(text.get()) : "null";
 }
 
-// A handler in the default world is reachable from every frame and names none. Ours lives in
-// a world of its own, where only this relay, injected into the top frame, can post to it; it
-// sends the document's own address with the text the page script's "velto-ipc" event carries.
+// A handler in the default world is reachable from every frame and names none. Ours is in a
+// world of its own, which page scripts cannot enter, and the one script there is this relay,
+// injected into the top frame. It forwards every "velto-ipc" event of the top window, whoever
+// dispatched it (the top document, or a same-origin frame through `parent`), with the text the
+// event carries and the top document's address.
 constexpr const char* kBridgeWorld = "velto-bridge";
 constexpr const char* kRelayScript = R"js(
 window.addEventListener('velto-ipc', function (event) {
@@ -186,7 +188,7 @@ gboolean DesktopWebView::on_permission_request(WebKitWebView* view,
         return FALSE;
     }
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    // The request names no frame: the page's main frame is the requester.
+    // The request names no frame: the top document's origin stands for whichever frame asked.
     const MediaCaptureRequest capture{origin_of(webkit_web_view_get_uri(view)),
                                       webkit_user_media_permission_is_for_audio_device(media) != 0,
                                       webkit_user_media_permission_is_for_video_device(media) != 0};
