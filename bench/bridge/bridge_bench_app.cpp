@@ -115,7 +115,8 @@ int run_floor(velto::platform::Platform& platform, const std::string& kind, cons
         };
         description.schemes["ipc"] = [finish](SchemeRequest request, SchemeResponder responder) {
             if (request.uri.ends_with("/report")) {
-                const auto& body = request.body.bytes();
+                const auto body =
+                    request.body.read().value_or(velto::platform::SchemeBody::Bytes{});
                 finish(std::string(body.begin(), body.end()));
             }
             responder.respond(floor_answer("null"));

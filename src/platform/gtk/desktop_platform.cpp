@@ -115,6 +115,7 @@ std::unique_ptr<Window> DesktopPlatform::create_window(const WindowDescription& 
         window->gtk_window(), "destroy", G_CALLBACK(forget_live_window), new LiveWindow(this, id),
         [](gpointer data, GClosure*) { delete static_cast<LiveWindow*>(data); },
         static_cast<GConnectFlags>(0));
+    tell(state_->options.watch_objects, window->gtk_window());
     return window;
 }
 
@@ -126,8 +127,8 @@ std::unique_ptr<WebView> DesktopPlatform::create_webview(Window& window,
     if (!context) {
         context = std::dynamic_pointer_cast<DesktopDataContext>(default_data_context());
     }
-    auto webview =
-        std::make_unique<DesktopWebView>(state_->loop, std::move(context), std::move(description));
+    auto webview = std::make_unique<DesktopWebView>(
+        state_->loop, std::move(context), std::move(description), state_->options.watch_objects);
     host.set_content(webview->widget());
     gtk_widget_grab_focus(webview->widget());
     return webview;

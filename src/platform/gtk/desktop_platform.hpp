@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/api/platform.hpp"
+#include "platform/gtk/object_watch.hpp"
 
 namespace velto::platform::gtk {
 
@@ -27,6 +28,8 @@ struct DesktopPlatformOptions {
     std::string desktop_entry = "quillmere.desktop";
     // None for the program; test apps allow the certificate of their own loopback server.
     std::vector<AllowedCertificate> allowed_certificates = {};
+    // None for the program; the backend's own tests watch the engine objects it makes.
+    ObjectWatch watch_objects = {};
 };
 
 class DesktopPlatform : public Platform {

@@ -86,10 +86,11 @@ ScriptMessage relayed_message(JSCValue* value) {
 }  // namespace
 
 DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
-                               WebViewDescription description)
+                               WebViewDescription description, ObjectWatch watch)
     : loop_(loop),
       context_(std::move(context)),
       description_(std::move(description)),
+      watch_(std::move(watch)),
       content_(adopt(webkit_user_content_manager_new())) {
     for (const auto& [scheme, handler] : description_.schemes) {
         context_->register_scheme(scheme);
@@ -121,6 +122,8 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
+    tell(watch_, view_.get());
+    tell(watch_, content_.get());
 
     webkit_web_view_load_uri(view_.get(), description_.url.c_str());
 }
@@ -139,14 +142,15 @@ DesktopWebView* DesktopWebView::of(WebKitWebView* view) {
 }
 
 void DesktopWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
+    tell(watch_, request);
     const std::string scheme = text_of(webkit_uri_scheme_request_get_scheme(request));
-    auto responder = responder_for(request, loop_);
+    auto responder = responder_for(request, loop_, watch_);
     const auto handler = description_.schemes.find(scheme);
     if (handler == description_.schemes.end() || !handler->second) {
         responder.respond(SchemeResponse{404, {}, {}});
         return;
     }
-    auto read = read_scheme_request(request);
+    auto read = read_scheme_request(request, watch_);
     loop_.guarded([&] { handler->second(std::move(read), responder); });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/api/webview.hpp"
 #include "platform/gtk/desktop_data_context.hpp"
 #include "platform/gtk/g_owned.hpp"
+#include "platform/gtk/object_watch.hpp"
 
 namespace velto::platform::gtk {
 
@@ -16,7 +17,7 @@ class DesktopLoop;
 class DesktopWebView : public WebView {
   public:
     DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
-                   WebViewDescription description);
+                   WebViewDescription description, ObjectWatch watch = {});
     ~DesktopWebView() override;
     DesktopWebView(const DesktopWebView&) = delete;
     DesktopWebView& operator=(const DesktopWebView&) = delete;
@@ -48,6 +49,7 @@ class DesktopWebView : public WebView {
     DesktopLoop& loop_;
     std::shared_ptr<DesktopDataContext> context_;
     WebViewDescription description_;
+    ObjectWatch watch_;
     GOwned<WebKitUserContentManager> content_;
     GOwned<WebKitWebView> view_;  // dropped first
     bool destroyed_ = false;
