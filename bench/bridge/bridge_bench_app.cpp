@@ -19,9 +19,9 @@
 #include "context/window_url.hpp"
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/plugin_builder.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
 #include "test_shell.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "context/application_context.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
 #include "shell/shell_error.hpp"
 
 namespace quillmere {

@@ -6,7 +6,7 @@
 
 #include "context/application_context.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/run.hpp"
+#include "shell/loop/run.hpp"
 
 namespace quillmere {
 

@@ -3,7 +3,7 @@
 
 #include <expected>
 
-#include "shell/plugin_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
 #include "support/fatal_error.hpp"
 
 namespace velto {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "shell/builtin_plugins.hpp"
-#include "shell/default_menu.hpp"
-#include "shell/launch_environment.hpp"
-#include "shell/parked_channel_data.hpp"
+#include "shell/builtin_plugins/builtin_plugins.hpp"
+#include "shell/loop/launch_environment.hpp"
+#include "shell/menu/default_menu.hpp"
+#include "shell/state/parked_channel_data.hpp"
 #include "support/fatal_error.hpp"
 
 namespace velto {

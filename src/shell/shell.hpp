@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "platform/api/platform.hpp"
-#include "shell/async_runtime.hpp"
 #include "shell/bridge/answer_batch.hpp"
-#include "shell/bridge_key.hpp"
-#include "shell/bridge_seam.hpp"
-#include "shell/event_listener_registry.hpp"
-#include "shell/handle_table.hpp"
-#include "shell/loop_event.hpp"
-#include "shell/plugin.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/bridge/bridge_key.hpp"
+#include "shell/bridge/bridge_seam.hpp"
+#include "shell/builder/plugin.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/events/event_listener_registry.hpp"
+#include "shell/loop/async_runtime.hpp"
+#include "shell/loop/loop_event.hpp"
 #include "shell/shell_error.hpp"
 #include "shell/shell_handle.hpp"
 #include "shell/shell_inputs.hpp"
-#include "shell/state_store.hpp"
+#include "shell/state/handle_table.hpp"
+#include "shell/state/state_store.hpp"
 #include "support/poisonable_lock.hpp"
 
 namespace velto {

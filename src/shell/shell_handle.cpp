@@ -192,16 +192,17 @@ void ShellHandle::quit(int status) const {
     (void)run_on_main_thread([shell = shell_, status] { shell->quit_loop(status); });
 }
 
-std::optional<bool> ShellHandle::dispatch_to_plugin(std::string_view plugin,
-                                                    Invocation& invocation) const {
+DispatchOutcome ShellHandle::dispatch_to_plugin(std::string_view plugin,
+                                                Invocation& invocation) const {
     auto plugins = shell_->plugins_.lock();
     for (const auto& entry : *plugins) {
         if (entry.plugin.name != plugin) {
             continue;
         }
-        return entry.plugin.command_handler ? entry.plugin.command_handler(invocation) : false;
+        const bool taken = entry.plugin.command_handler && entry.plugin.command_handler(invocation);
+        return taken ? DispatchOutcome::taken : DispatchOutcome::unknown_command;
     }
-    return std::nullopt;
+    return DispatchOutcome::unknown_plugin;
 }
 
 }  // namespace velto

@@ -15,10 +15,11 @@
 
 #include "platform/api/event_loop.hpp"
 #include "platform/api/window.hpp"
-#include "shell/event_target.hpp"
+#include "shell/commands/dispatch_outcome.hpp"
+#include "shell/events/event_target.hpp"
 #include "shell/shell_error.hpp"
-#include "shell/webview_ref.hpp"
-#include "shell/window_request.hpp"
+#include "shell/windows/webview_ref.hpp"
+#include "shell/windows/window_request.hpp"
 
 namespace quillmere {
 struct ApplicationContext;
@@ -114,9 +115,8 @@ class ShellHandle {
     void request_exit(std::optional<int> status) const;
     void quit(int status) const;
 
-    // Hands a request to the plug-in of that name under the registry lock: none when there is
-    // no such plug-in, else what its command handler answered.
-    std::optional<bool> dispatch_to_plugin(std::string_view plugin, Invocation& invocation) const;
+    // Hands a request to the plug-in of that name under the registry lock.
+    DispatchOutcome dispatch_to_plugin(std::string_view plugin, Invocation& invocation) const;
 
   private:
     bool post_to_main(platform::Task task) const;

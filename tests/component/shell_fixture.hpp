@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.hpp"
-#include "shell/invocation.hpp"
-#include "shell/plugin_builder.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/commands/invocation.hpp"
+#include "shell/loop/run.hpp"
 #include "support/url.hpp"
 
 namespace velto::testing {

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "whole_file.hpp"
+
 namespace velto::e2e {
 namespace {
 
@@ -18,7 +20,7 @@ std::string read_file(const fs::path& path) {
 }
 
 void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    write_whole_file(path, text);
 }
 
 std::vector<std::string> split_arguments(const std::string& text) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "context/access/access_rules.hpp"
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto::e2e {
 

@@ -25,8 +25,8 @@ class WebsiteDataContext {
 
 struct ScriptMessage {
     std::optional<std::string> text;  // none when the page posted something else than a text
-    // Address of the document that posted it; only the top frame's document can post.
-    std::string frame_url;
+    // Address of the top frame's document: no other frame can reach the handler.
+    std::string top_document_url;
 };
 
 struct NavigationRequest {

@@ -73,7 +73,7 @@ ScriptMessage relayed_message(JSCValue* value) {
     if (!jsc_value_is_array(value)) {
         return message;
     }
-    message.frame_url = text_at(value, 0);
+    message.top_document_url = text_at(value, 0);
     const auto text = adopt(jsc_value_object_get_property_at_index(value, 1));
     if (text && jsc_value_is_string(text.get())) {
         message.text = text_of(adopt(jsc_value_to_string(text.get())).get());

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plugins/launcher/launch_application.hpp"
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace velto {
 namespace {

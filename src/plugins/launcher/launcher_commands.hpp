@@ -10,7 +10,7 @@
 #include "platform/api/system_launcher.hpp"
 #include "plugins/launcher/child_table.hpp"
 #include "plugins/launcher/launcher_open_scope.hpp"
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
 
 namespace velto {
 

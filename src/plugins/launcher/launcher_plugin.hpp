@@ -1,7 +1,7 @@
 // The process launcher (plug-in "shell").
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto {
 

@@ -11,7 +11,7 @@
 #include "plugins/notification/notification_script.hpp"
 #include "plugins/notification/sender_identity.hpp"
 #include "plugins/valid_plugin.hpp"
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/shell_handle.hpp"
 
 namespace velto {

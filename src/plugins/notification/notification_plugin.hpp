@@ -1,7 +1,7 @@
 // The notification plug-in: desktop notifications for the page's notification interface.
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "support/date_time_text.hpp"
 
 namespace velto {

@@ -7,7 +7,7 @@
 
 #include "context/application_context.hpp"
 #include "plugins/opener/opener_scope.hpp"
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace velto {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/api/system_launcher.hpp"
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
 
 namespace velto {
 

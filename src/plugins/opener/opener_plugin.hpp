@@ -1,7 +1,7 @@
 // The opener plug-in: links and files opened with the default application.
 #pragma once
 
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto {
 

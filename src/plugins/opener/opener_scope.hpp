@@ -9,7 +9,7 @@
 
 #include "context/access/locked_access_rules.hpp"
 #include "plugins/opener/opener_scope_entry.hpp"
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
 
 namespace velto {
 

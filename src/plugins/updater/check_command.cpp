@@ -6,9 +6,9 @@
 #include "plugins/updater/root_certificates.hpp"
 #include "plugins/updater/updater_arguments.hpp"
 #include "plugins/updater/updater_platform.hpp"
-#include "shell/command_arguments.hpp"
-#include "shell/handle_table.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/shell_handle.hpp"
+#include "shell/state/handle_table.hpp"
 #include "shell/window_commands/argument_forms.hpp"
 
 namespace velto {

@@ -8,8 +8,8 @@
 
 #include "plugins/updater/update_check.hpp"
 #include "plugins/updater/updater_plugin.hpp"
-#include "shell/handle_table.hpp"
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
+#include "shell/state/handle_table.hpp"
 
 namespace velto {
 

@@ -5,11 +5,11 @@
 #include "plugins/updater/update_install.hpp"
 #include "plugins/updater/updater_arguments.hpp"
 #include "shell/bridge/progress_channel.hpp"
-#include "shell/command_arguments.hpp"
-#include "shell/handle_table.hpp"
-#include "shell/parked_channel_data.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/shell_handle.hpp"
-#include "shell/state_store.hpp"
+#include "shell/state/handle_table.hpp"
+#include "shell/state/parked_channel_data.hpp"
+#include "shell/state/state_store.hpp"
 
 namespace velto {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugins/updater/updater_plugin.hpp"
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
 
 namespace velto {
 

@@ -8,7 +8,7 @@
 #include "plugins/updater/root_certificates.hpp"
 #include "plugins/valid_plugin.hpp"
 #include "shell/shell_handle.hpp"
-#include "shell/state_store.hpp"
+#include "shell/state/state_store.hpp"
 
 namespace velto {
 namespace {

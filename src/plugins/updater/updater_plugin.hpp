@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "plugins/updater/updater_settings.hpp"
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto {
 

@@ -4,13 +4,10 @@
 #include <utility>
 
 #include "context/application_context.hpp"
-#include "shell/bridge/channel_command.hpp"
 #include "shell/bridge/ipc_request.hpp"
+#include "shell/bridge/receive_command.hpp"
 #include "shell/bridge/script_message.hpp"
-#include "shell/parked_channel_data.hpp"
-#include "shell/receive_command.hpp"
 #include "shell/scripts/page_scripts.hpp"
-#include "shell/state_store.hpp"
 
 namespace velto {
 
@@ -62,7 +59,7 @@ void serve_script_message(ShellHandle shell, const WebviewRef& webview,
     }
     const std::uint64_t document = shell.current_document(webview.label);
     handle_script_message(
-        *message.text, message.frame_url, receiver_for(shell, webview, document),
+        *message.text, message.top_document_url, receiver_for(shell, webview, document),
         [shell, label = webview.label, document](std::string script) {
             shell.evaluate_in_document(label, document, std::move(script));
         },
@@ -74,33 +71,6 @@ void serve_script_message(ShellHandle shell, const WebviewRef& webview,
 std::vector<std::string> bridge_page_scripts(const PageScriptInputs& inputs) {
     return page_scripts(inputs.ipc_client_script, inputs.window_label, inputs.webview_label,
                         inputs.plugin_scripts);
-}
-
-std::optional<std::string> builtin_plugin_page_script(std::string_view plugin) {
-    struct BuiltinScript {
-        std::string_view plugin;
-        std::string (*render)();
-    };
-    static constexpr BuiltinScript kScripts[] = {
-        {"path", [] { return std::string(path_plugin_script()); }},
-        {"event", [] { return std::string(event_plugin_script()); }},
-        {"window", render_drag_region_script},
-        {"webview", [] { return std::string(print_script()); }},
-    };
-    for (const BuiltinScript& entry : kScripts) {
-        if (entry.plugin == plugin) {
-            return entry.render();
-        }
-    }
-    return std::nullopt;
-}
-
-bool channel_plugin_command(Invocation& invocation) {
-    const auto parked = invocation.shell.state().get<ParkedChannelData>();
-    if (!parked) {
-        return false;
-    }
-    return handle_channel_command(invocation, *parked);
 }
 
 }  // namespace velto

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "shell/command_reply.hpp"
+#include "shell/commands/command_reply.hpp"
 
 namespace velto {
 

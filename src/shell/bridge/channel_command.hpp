@@ -1,8 +1,8 @@
 // The command handler of the channel plug-in "__VELTO_CHANNEL__".
 #pragma once
 
-#include "shell/invocation.hpp"
-#include "shell/parked_channel_data.hpp"
+#include "shell/commands/invocation.hpp"
+#include "shell/state/parked_channel_data.hpp"
 
 namespace velto {
 

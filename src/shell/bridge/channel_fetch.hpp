@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/api/http_headers.hpp"
-#include "shell/command_reply.hpp"
-#include "shell/parked_channel_data.hpp"
+#include "shell/commands/command_reply.hpp"
+#include "shell/state/parked_channel_data.hpp"
 
 namespace velto {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/api/scheme.hpp"
-#include "shell/command_reply.hpp"
+#include "shell/commands/command_reply.hpp"
 
 namespace velto {
 

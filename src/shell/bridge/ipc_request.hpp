@@ -8,7 +8,7 @@
 
 #include "platform/api/scheme.hpp"
 #include "shell/bridge/command_request.hpp"
-#include "shell/command_responder.hpp"
+#include "shell/commands/command_responder.hpp"
 
 namespace velto {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/parked_channel_data.hpp"
+#include "shell/state/parked_channel_data.hpp"
 
 namespace velto {
 

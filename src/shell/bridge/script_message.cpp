@@ -72,7 +72,7 @@ std::expected<platform::HeaderList, std::string> option_headers(const json& mess
 }  // namespace
 
 std::expected<CommandRequest, std::string> parse_fallback_message(std::string_view text,
-                                                                  const Url& frame_url) {
+                                                                  const Url& top_document_url) {
     auto source = std::make_shared<const std::string>(text);
     auto read = read_page_json(*source);
     if (!read) {
@@ -109,7 +109,7 @@ std::expected<CommandRequest, std::string> parse_fallback_message(std::string_vi
         .cmd = std::move(*cmd),
         .callback = *callback,
         .error = *error,
-        .url = frame_url,
+        .url = top_document_url,
         .body = std::move(message["payload"]),
         .headers = std::move(*headers),
         .invoke_key = std::move(*key),
@@ -122,16 +122,16 @@ std::string console_error_script(std::string_view reason) {
     return "console.error(" + to_json_text(json(std::string(reason))) + ")";
 }
 
-void handle_script_message(std::string_view text, std::string_view frame_address,
+void handle_script_message(std::string_view text, std::string_view top_document_address,
                            const CommandReceiver& receive, ScriptEvaluator evaluate,
                            ScriptEvaluator answer) {
-    const auto frame_url = parse_web_address(frame_address);
-    if (!frame_url) {
+    const auto top_document_url = parse_web_address(top_document_address);
+    if (!top_document_url) {
         evaluate(console_error_script("the ipc message came from an address that does not parse: " +
-                                      frame_url.error().message));
+                                      top_document_url.error().message));
         return;
     }
-    auto request = parse_fallback_message(text, *frame_url);
+    auto request = parse_fallback_message(text, *top_document_url);
     if (!request) {
         evaluate(console_error_script(request.error()));
         return;

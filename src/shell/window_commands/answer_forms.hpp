@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/api/geometry.hpp"
-#include "shell/webview_ref.hpp"
 #include "shell/window_commands/command_outcome.hpp"
+#include "shell/windows/webview_ref.hpp"
 
 namespace velto {
 

@@ -1,5 +1,5 @@
 // Converters for the window commands' arguments, used with the shell's argument reader
-// (shell/command_arguments.hpp). Each gives the reason on failure.
+// (shell/commands/command_arguments.hpp). Each gives the reason on failure.
 #pragma once
 
 #include <cstdint>

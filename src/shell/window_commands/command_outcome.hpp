@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/invocation.hpp"
+#include "shell/commands/invocation.hpp"
 
 namespace velto {
 

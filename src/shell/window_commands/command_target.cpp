@@ -1,6 +1,6 @@
 #include "shell/window_commands/command_target.hpp"
 
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace velto {
 

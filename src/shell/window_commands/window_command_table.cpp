@@ -1,6 +1,6 @@
 // The window group: registry listing, creation, state queries, the maximize toggle, the dock
 // badge, and the ungranted changes the handler knows by name.
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/window_commands/answer_forms.hpp"
 #include "shell/window_commands/argument_forms.hpp"
 #include "shell/window_commands/badge_text.hpp"

@@ -1,13 +1,13 @@
 #include "shell/window_commands/window_creation.hpp"
 
 #include "context/read_window_settings.hpp"
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/shell_error.hpp"
 #include "shell/window_commands/argument_forms.hpp"
 #include "shell/window_commands/command_target.hpp"
 #include "shell/window_commands/page_window_policy.hpp"
 #include "shell/window_commands/window_label.hpp"
-#include "shell/window_from_settings.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "support/repeated_json_key.hpp"
 
 namespace velto {

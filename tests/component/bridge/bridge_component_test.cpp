@@ -9,10 +9,10 @@
 #include "context/application_context.hpp"
 #include "context/build_application_context.hpp"
 #include "shell/bridge/progress_channel.hpp"
-#include "shell/parked_channel_data.hpp"
 #include "shell/scripts/page_scripts.hpp"
 #include "shell/scripts/script_sources.hpp"
-#include "shell/state_store.hpp"
+#include "shell/state/parked_channel_data.hpp"
+#include "shell/state/state_store.hpp"
 #include "shell_fixture.hpp"
 
 namespace velto {
@@ -174,10 +174,12 @@ TEST_F(BridgeInShell, ScriptMessagesAreAnsweredByScript) {
             R"({"cmd":"plugin:probe|echo","callback":7,"error":8,"payload":[1],)"
             R"("__VELTO_INVOKE_KEY__":")" +
             std::string(key) + R"("})";
-        run.platform.send_script_message(0, {.text = message, .frame_url = "velto://localhost/"});
+        run.platform.send_script_message(
+            0, {.text = message, .top_document_url = "velto://localhost/"});
+        run.platform.send_script_message(
+            0, {.text = std::nullopt, .top_document_url = "velto://localhost/"});
         run.platform.send_script_message(0,
-                                         {.text = std::nullopt, .frame_url = "velto://localhost/"});
-        run.platform.send_script_message(0, {.text = "{", .frame_url = "velto://localhost/"});
+                                         {.text = "{", .top_document_url = "velto://localhost/"});
         run.platform.send_scheme_request(0, "ipc",
                                          post("plugin%3Aprobe%7Cquit", "", std::string(key)));
     });
@@ -220,7 +222,7 @@ TEST_F(BridgeInShell, AnswersOfOneTurnReachEachDocumentAsOneScriptInOrder) {
             .text = R"({"cmd":"plugin:probe|)" + std::string(command) + R"(","callback":)" +
                     std::to_string(callback) + R"(,"error":0,"payload":)" + std::string(payload) +
                     R"(,"__VELTO_INVOKE_KEY__":")" + std::string(key) + R"("})",
-            .frame_url = "velto://localhost/"};
+            .top_document_url = "velto://localhost/"};
     };
     run_with([&](ShellHandle, std::string_view key) {
         const std::string good(key);

@@ -6,7 +6,7 @@
 #include <latch>
 #include <thread>
 
-#include "shell/window_from_settings.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "shell_fixture.hpp"
 
 namespace velto {

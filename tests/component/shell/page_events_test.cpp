@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/window_from_settings.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "shell_fixture.hpp"
 
 namespace velto {
@@ -23,7 +23,7 @@ CommandReply call_event(ShellHandle shell, std::string command, nlohmann::json b
     auto invocation = testing::invocation_for(shell, std::move(command), std::move(body), webview,
                                               slot.responder());
     const auto taken = shell.dispatch_to_plugin("event", invocation);
-    EXPECT_EQ(taken, std::optional<bool>(true));
+    EXPECT_EQ(taken, DispatchOutcome::taken);
     auto reply = slot.wait();
     EXPECT_TRUE(reply) << "no answer";
     return reply.value_or(CommandReply::error_message("no answer"));

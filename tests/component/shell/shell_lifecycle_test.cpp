@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "shell/handle_table.hpp"
-#include "shell/launch_environment.hpp"
-#include "shell/parked_channel_data.hpp"
-#include "shell/state_store.hpp"
-#include "shell/window_from_settings.hpp"
+#include "shell/loop/launch_environment.hpp"
+#include "shell/state/handle_table.hpp"
+#include "shell/state/parked_channel_data.hpp"
+#include "shell/state/state_store.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "shell_fixture.hpp"
 #include "support/fatal_error.hpp"
 

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/window_from_settings.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "shell_fixture.hpp"
 
 namespace velto {

@@ -6,7 +6,7 @@
 #include "http_test_peers.hpp"
 #include "minisign_keys.hpp"
 #include "plugins/updater/updater_plugin.hpp"
-#include "shell/handle_table.hpp"
+#include "shell/state/handle_table.hpp"
 #include "window_commands/window_commands_fixture.hpp"
 
 namespace velto::testing {

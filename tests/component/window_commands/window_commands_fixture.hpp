@@ -39,7 +39,7 @@ class PageCaller {
             std::move(command), std::move(body), {}, WebviewRef{from, from}, nullptr,
             slot.responder(),   shell_,          0,  std::move(source)};
         const auto taken = shell_.dispatch_to_plugin(plugin, invocation);
-        if (!taken.value_or(false)) {
+        if (taken != DispatchOutcome::taken) {
             return Answer{false, std::nullopt};
         }
         return Answer{true, slot.wait()};

@@ -3,16 +3,16 @@
 // Usage: bridge_load_e2e_app <page.html> <calls-per-window> <results-file>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "context/window_url.hpp"
 #include "load_probe_plugin.hpp"
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
 #include "test_shell.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
             velto::new_shell_builder(),
             velto::testing::load_probe_plugin({std::begin(kWindows), std::end(kWindows)},
                                               [results_file](const nlohmann::json& results) {
-                                                  std::ofstream(results_file) << results.dump();
+                                                  velto::e2e::write_whole_file(results_file,
+                                                                               results.dump());
                                               }));
         auto inputs = velto::e2e::test_shell_inputs(
             address, "load",

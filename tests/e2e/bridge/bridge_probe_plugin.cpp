@@ -7,10 +7,10 @@
 #include <string>
 
 #include "shell/bridge/progress_channel.hpp"
-#include "shell/command_arguments.hpp"
-#include "shell/parked_channel_data.hpp"
-#include "shell/plugin_builder.hpp"
-#include "shell/state_store.hpp"
+#include "shell/builder/plugin_builder.hpp"
+#include "shell/commands/command_arguments.hpp"
+#include "shell/state/parked_channel_data.hpp"
+#include "shell/state/state_store.hpp"
 
 namespace velto::testing {
 

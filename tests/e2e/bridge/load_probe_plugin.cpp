@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "shell/command_arguments.hpp"
-#include "shell/plugin_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 namespace velto::testing {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/plugin.hpp"
+#include "shell/builder/plugin.hpp"
 
 namespace velto::testing {
 

@@ -15,9 +15,9 @@
 #include "plugins/launcher/launcher_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "report_plugin.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
-#include "shell/shell_inputs_from_context.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
+#include "shell/loop/shell_inputs_from_context.hpp"
 #include "test_shell.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "report_plugin.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_inputs_from_context.hpp"
+#include "shell/loop/run.hpp"
+#include "shell/loop/shell_inputs_from_context.hpp"
 #include "test_shell.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "page_files.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "report_plugin.hpp"
-#include "shell/run.hpp"
-#include "shell/shell_builder.hpp"
-#include "shell/shell_inputs_from_context.hpp"
+#include "shell/builder/shell_builder.hpp"
+#include "shell/loop/run.hpp"
+#include "shell/loop/shell_inputs_from_context.hpp"
 #include "support/url.hpp"
 #include "test_shell.hpp"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz_target.hpp"
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 #include "shell/window_commands/argument_forms.hpp"
 
 namespace {

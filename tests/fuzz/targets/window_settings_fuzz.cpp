@@ -5,7 +5,7 @@
 #include "context/read_window_settings.hpp"
 #include "fuzz_target.hpp"
 #include "shell/window_commands/argument_forms.hpp"
-#include "shell/window_from_settings.hpp"
+#include "shell/windows/window_from_settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto value = nlohmann::json::parse(

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "entry/program.hpp"
-#include "shell/plugin_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
 
 namespace quillmere {
 namespace {

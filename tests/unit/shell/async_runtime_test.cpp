@@ -3,7 +3,7 @@
 #include <atomic>
 #include <latch>
 
-#include "shell/async_runtime.hpp"
+#include "shell/loop/async_runtime.hpp"
 #include "support/fatal_error.hpp"
 
 namespace velto {

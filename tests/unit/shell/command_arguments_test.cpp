@@ -1,4 +1,4 @@
-#include "shell/command_arguments.hpp"
+#include "shell/commands/command_arguments.hpp"
 
 #include <gtest/gtest.h>
 

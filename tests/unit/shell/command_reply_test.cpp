@@ -1,4 +1,4 @@
-#include "shell/command_reply.hpp"
+#include "shell/commands/command_reply.hpp"
 
 #include <gtest/gtest.h>
 

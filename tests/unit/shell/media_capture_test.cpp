@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/media_capture.hpp"
+#include "shell/windows/media_capture.hpp"
 
 namespace velto {
 namespace {

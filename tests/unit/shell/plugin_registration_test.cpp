@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/plugin_builder.hpp"
-#include "shell/shell_builder.hpp"
+#include "shell/builder/plugin_builder.hpp"
+#include "shell/builder/shell_builder.hpp"
 
 namespace velto {
 namespace {

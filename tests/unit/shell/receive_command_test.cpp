@@ -1,4 +1,4 @@
-#include "shell/receive_command.hpp"
+#include "shell/bridge/receive_command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "context/access/build_access_rules.hpp"
 #include "shell/bridge/channel_command.hpp"
-#include "shell/command_name.hpp"
-#include "shell/invoke_key.hpp"
+#include "shell/bridge/invoke_key.hpp"
+#include "shell/commands/command_name.hpp"
 
 namespace velto {
 namespace {
@@ -51,27 +51,29 @@ class ReceiveCommandTest : public testing::Test {
                                                     caller.label, origin);
                 },
             .dispatch_to_plugin = [this](std::string_view plugin,
-                                         Invocation& invocation) -> std::optional<bool> {
+                                         Invocation& invocation) -> DispatchOutcome {
                 dispatched.push_back(std::string(plugin) + "|" + invocation.command);
                 if (plugin == "__VELTO_CHANNEL__") {
-                    return handle_channel_command(invocation, parked);
+                    return handle_channel_command(invocation, parked)
+                               ? DispatchOutcome::taken
+                               : DispatchOutcome::unknown_command;
                 }
                 if (plugin == "opener" && invocation.command == "open_url") {
                     grants = invocation.grants;
                     invocation.responder.ok(nullptr);
-                    return true;
+                    return DispatchOutcome::taken;
                 }
                 if (plugin != "window") {
-                    return std::nullopt;
+                    return DispatchOutcome::unknown_plugin;
                 }
                 if (invocation.command != "get_all_windows") {
-                    return false;
+                    return DispatchOutcome::unknown_command;
                 }
                 EXPECT_EQ(invocation.webview, webview);
                 EXPECT_EQ(std::get<nlohmann::json>(invocation.body), nlohmann::json({{"a", 1}}));
                 EXPECT_TRUE(invocation.grants);
                 invocation.responder.ok("ran");
-                return true;
+                return DispatchOutcome::taken;
             },
             .report = [this](std::string_view line) { reported.emplace_back(line); },
         };

@@ -1,0 +1,23 @@
+#include "shell/builder/shell_builder.hpp"
+
+namespace velto {
+
+ShellBuilder new_shell_builder() {
+    auto key = BridgeKey::draw();
+    auto script = render_client_script(key.text());
+    return ShellBuilder{.key = std::move(key),
+                        .ipc_client_script = std::move(script),
+                        .plugins = {},
+                        .menu = std::nullopt,
+                        .default_menu = true,
+                        .bridge = default_bridge_seam()};
+}
+
+ShellBuilder add_plugin(ShellBuilder builder, PluginInstance plugin) {
+    std::erase_if(builder.plugins,
+                  [&](const PluginInstance& existing) { return existing.name == plugin.name; });
+    builder.plugins.push_back(std::move(plugin));
+    return builder;
+}
+
+}  // namespace velto

@@ -1,0 +1,28 @@
+// The shell's own plug-ins, in the order run adds them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/bridge/bridge_seam.hpp"
+#include "shell/builder/plugin.hpp"
+
+namespace velto {
+
+inline constexpr std::string_view kChannelPluginName = "__VELTO_CHANNEL__";
+
+PluginInstance init_path_plugin(const BridgeSeam& bridge);
+PluginInstance init_event_plugin(const BridgeSeam& bridge);
+PluginInstance init_window_plugin(const BridgeSeam& bridge);
+PluginInstance init_webview_plugin(const BridgeSeam& bridge);
+PluginInstance init_app_plugin();
+PluginInstance init_resources_plugin();
+PluginInstance init_image_plugin();
+PluginInstance init_menu_plugin();
+PluginInstance init_channel_plugin();
+
+// The page scripts of the built-in plug-ins "path", "event", "window" and "webview".
+std::optional<std::string> builtin_plugin_page_script(std::string_view plugin);
+
+}  // namespace velto
