@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/api/platform.hpp"
+#include "shell/bridge/answer_batch.hpp"
 #include "shell/bridge/bridge_key.hpp"
 #include "shell/bridge/bridge_seam.hpp"
 #include "shell/builder/plugin.hpp"
@@ -114,6 +115,14 @@ class Shell {
     void announce_window_created(std::string_view label);
     void announce_webview_created(const WebviewRef& webview);
 
+    // Answers by script: held for the end of the turn (AnswerBatches). Another script for a web
+    // view first sends what is held for it, so that the page sees every script in order.
+    void hold_answer(std::string_view webview_label, std::uint64_t document, std::string script);
+    void flush_answers(std::string_view webview_label);
+    void flush_all_answers();
+    void evaluate_in_document(std::string_view webview_label,
+                              const std::vector<DocumentScript>& scripts);
+
     // Events.
     void deliver(const std::vector<EventRecipients>& recipients, std::string_view event,
                  const nlohmann::json& payload);
@@ -139,6 +148,7 @@ class Shell {
     StateStore state_;
     HandleTable global_handles_;
     EventListenerRegistry listeners_;
+    AnswerBatches answers_;  // main thread only
 
     std::thread::id main_thread_;
     std::once_flag runtime_once_;

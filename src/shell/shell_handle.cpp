@@ -119,6 +119,7 @@ void ShellHandle::evaluate_script(std::string_view webview_label, std::string sc
     // Nothing to report when the loop has ended: the page is gone with it.
     (void)run_on_main_thread(
         [shell = shell_, label = std::string(webview_label), script = std::move(script)] {
+            shell->flush_answers(label);
             if (auto* webview = ShellHandle(shell).native_webview(label)) {
                 webview->evaluate_script(script);
             }
@@ -129,11 +130,20 @@ void ShellHandle::evaluate_in_document(std::string_view webview_label, std::uint
                                        std::string script) const {
     (void)run_on_main_thread(
         [shell = shell_, label = std::string(webview_label), document, script = std::move(script)] {
+            shell->flush_answers(label);
             auto* webview = ShellHandle(shell).native_webview(label);
             if (webview != nullptr && webview->document() == document) {
                 webview->evaluate_script(script);
             }
         });
+}
+
+void ShellHandle::answer_in_document(std::string_view webview_label, std::uint64_t document,
+                                     std::string script) const {
+    (void)run_on_main_thread([shell = shell_, label = std::string(webview_label), document,
+                              script = std::move(script)]() mutable {
+        shell->hold_answer(label, document, std::move(script));
+    });
 }
 
 std::uint64_t ShellHandle::current_document(std::string_view webview_label) const {

@@ -92,6 +92,11 @@ class ShellHandle {
     // meant for. Callable from any thread.
     void evaluate_in_document(std::string_view webview_label, std::uint64_t document,
                               std::string script) const;
+    // An answer by script to that document: held until the main loop's turn ends, then sent
+    // with the other answers of the turn to the same document as one script, in order.
+    // Dropped as evaluate_in_document drops. Callable from any thread.
+    void answer_in_document(std::string_view webview_label, std::uint64_t document,
+                            std::string script) const;
     // The document the web view shows now; 0 when there is none. Main thread only.
     std::uint64_t current_document(std::string_view webview_label) const;
 

@@ -32,11 +32,17 @@ function floorScheme(id) {
   }).then((response) => response.json())
 }
 
+// The backend's handler lives in a script world of its own, reached only through its relay
+// (the "velto-ipc" event on the top window), as the bridge's window.ipc reaches it.
+function postToHandler(text) {
+  window.dispatchEvent(new CustomEvent('velto-ipc', { detail: text }))
+}
+
 function floorMessage() {
   return new Promise((resolve) => {
     const id = floorNext++
     floorPending.set(id, resolve)
-    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ id: id }))
+    postToHandler(JSON.stringify({ id: id }))
   })
 }
 
@@ -51,7 +57,7 @@ function contractMessage() {
   return new Promise((resolve) => {
     const id = floorNext++
     floorPending.set(id, resolve)
-    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({
+    postToHandler(JSON.stringify({
       cmd: 'plugin:bench|ping', callback: contractIdBase + id, error: contractIdBase + id,
       options: { customProtocolIpcBlocked: true }, payload: {},
       __VELTO_INVOKE_KEY__: 'abcdefghij0123456789', id: id
@@ -77,7 +83,7 @@ function report(results) {
   if (road === 'scheme') {
     return fetch('ipc://localhost/report', { method: 'POST', body: text })
   }
-  window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ report: results }))
+  postToHandler(JSON.stringify({ report: results }))
 }
 
 ;(async function () {

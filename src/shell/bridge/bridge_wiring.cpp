@@ -58,11 +58,14 @@ void serve_script_message(ShellHandle shell, const WebviewRef& webview,
         return;
     }
     const std::uint64_t document = shell.current_document(webview.label);
-    handle_script_message(*message.text, message.top_document_url,
-                          receiver_for(shell, webview, document),
-                          [shell, label = webview.label, document](std::string script) {
-                              shell.evaluate_in_document(label, document, std::move(script));
-                          });
+    handle_script_message(
+        *message.text, message.top_document_url, receiver_for(shell, webview, document),
+        [shell, label = webview.label, document](std::string script) {
+            shell.evaluate_in_document(label, document, std::move(script));
+        },
+        [shell, label = webview.label, document](std::string script) {
+            shell.answer_in_document(label, document, std::move(script));
+        });
 }
 
 std::vector<std::string> bridge_page_scripts(const PageScriptInputs& inputs) {

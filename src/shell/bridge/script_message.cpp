@@ -123,7 +123,8 @@ std::string console_error_script(std::string_view reason) {
 }
 
 void handle_script_message(std::string_view text, std::string_view top_document_address,
-                           const CommandReceiver& receive, ScriptEvaluator evaluate) {
+                           const CommandReceiver& receive, ScriptEvaluator evaluate,
+                           ScriptEvaluator answer) {
     const auto top_document_url = parse_web_address(top_document_address);
     if (!top_document_url) {
         evaluate(console_error_script("the ipc message came from an address that does not parse: " +
@@ -138,9 +139,9 @@ void handle_script_message(std::string_view text, std::string_view top_document_
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
     receive(std::move(*request),
-            CommandResponder([evaluate = std::move(evaluate), callback, error](CommandReply reply) {
-                evaluate(answer_by_script(reply, callback, error));
-            }));
+            CommandResponder(
+                [answer = answer ? std::move(answer) : std::move(evaluate), callback,
+                 error](CommandReply reply) { answer(answer_by_script(reply, callback, error)); }));
 }
 
 }  // namespace velto

@@ -22,10 +22,12 @@ std::string console_error_script(std::string_view reason);
 using ScriptEvaluator = std::function<void(std::string script)>;
 using CommandReceiver = std::function<void(CommandRequest, CommandResponder)>;
 
-// `evaluate` runs a script in the posting page (and may be called from any thread: it must
-// carry the script to the main thread). The web-view lookup and the text-only rule sit with
-// the caller, which drops the message when either fails.
+// `evaluate` runs a script in the posting page, and `answer` the answer script when set (it
+// may then hold the answer for a while); `answer` may be called from any thread and must carry
+// the script to the main thread. The web-view lookup and the text-only rule sit with the
+// caller, which drops the message when either fails.
 void handle_script_message(std::string_view text, std::string_view top_document_address,
-                           const CommandReceiver& receive, ScriptEvaluator evaluate);
+                           const CommandReceiver& receive, ScriptEvaluator evaluate,
+                           ScriptEvaluator answer = nullptr);
 
 }  // namespace velto

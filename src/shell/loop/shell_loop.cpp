@@ -130,6 +130,8 @@ void Shell::raise_exit_request(std::optional<int> status) {
 }
 
 void Shell::quit_loop(int status) {
+    // Answers given before the quit still go out, as they did when each went at once.
+    flush_all_answers();
     platform_.loop().quit(status);
 }
 

@@ -32,10 +32,11 @@ std::string text_of(const std::vector<std::uint8_t>& bytes) {
 }
 
 // A plug-in "probe": "echo" answers its body at once, "later" from a worker thread, "stream"
-// sends one small and one large event on the channel "onEvent", "quit" ends the run.
-PluginInstance probe_commands() {
+// sends one small and one large event on the channel "onEvent", "mark" posts `marked` to the
+// loop and gives no answer, "quit" ends the run.
+PluginInstance probe_commands(const std::function<void()>& marked) {
     auto builder = new_plugin_builder("probe");
-    builder.command_handler([](Invocation& invocation) {
+    builder.command_handler([&marked](Invocation& invocation) {
         const ShellHandle shell = invocation.shell;
         if (invocation.command == "echo") {
             invocation.responder.ok(std::get<nlohmann::json>(invocation.body));
@@ -53,6 +54,8 @@ PluginInstance probe_commands() {
             channel.send_progress_json("small");
             channel.send_progress_event(ParkedBody{std::string(kMaxPushedJson + 1, '1')});
             invocation.responder.ok(nullptr);
+        } else if (invocation.command == "mark") {
+            shell.platform().loop().post([&marked] { marked(); });
         } else if (invocation.command == "quit") {
             shell.quit(0);
             invocation.responder.ok(nullptr);
@@ -66,12 +69,13 @@ PluginInstance probe_commands() {
 
 std::shared_ptr<const void> context_granting_the_probe() {
     const auto main_window = parse_label_pattern("main").value();
+    const auto meeting_windows = parse_label_pattern("meeting-*").value();
     quillmere::ResolvedAccess access;
-    for (const char* command : {"echo", "later", "stream", "quit"}) {
-        quillmere::insert_command_grants(access.allowed_commands,
-                                         std::string("plugin:probe|") + command,
-                                         {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
-                                                                  .window_labels = {main_window}}});
+    for (const char* command : {"echo", "later", "stream", "mark", "quit"}) {
+        quillmere::insert_command_grants(
+            access.allowed_commands, std::string("plugin:probe|") + command,
+            {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
+                                     .window_labels = {main_window, meeting_windows}}});
     }
     auto context =
         std::make_shared<quillmere::ApplicationContext>(quillmere::build_application_context());
@@ -83,7 +87,7 @@ class BridgeInShell : public ::testing::Test {
   protected:
     BridgeInShell() {
         run.inputs.context = context_granting_the_probe();
-        run.add(probe_commands());
+        run.add(probe_commands(marked));
     }
 
     platform::SchemeRequest post(std::string_view encoded_command, std::string body,
@@ -118,6 +122,7 @@ class BridgeInShell : public ::testing::Test {
         return text_of(record.exchanges[index].response->body);
     }
 
+    std::function<void()> marked;
     ShellRun run;
     Probe probe;
 };
@@ -201,6 +206,51 @@ TEST_F(BridgeInShell, ChannelEventsArePushedOrParkedForTheFetchCommand) {
                     "window.__VELTO_INTERNALS__.runCallback(5, { end: true, index: 2 })"));
     EXPECT_EQ(answer_body(record, 1), std::string(kMaxPushedJson + 1, '1'));
     EXPECT_EQ(answer_body(record, 2), R"("data not found")");
+}
+
+// A turn's answers by script: one script per document, in answer order, sent before anything
+// posted after them; an answer whose document has been replaced meanwhile is dropped.
+TEST_F(BridgeInShell, AnswersOfOneTurnReachEachDocumentAsOneScriptInOrder) {
+    run.inputs.windows.push_back(
+        testing::window_settings("meeting-1", "https://app.quillmere.com/m", "Meeting"));
+    std::vector<std::string> first_turn_main;
+    std::vector<std::string> first_turn_meeting;
+    std::size_t scripts_before_second_turn = 0;
+    const auto call = [](std::string_view key, std::string_view command, int callback,
+                         std::string_view payload) {
+        return platform::ScriptMessage{
+            .text = R"({"cmd":"plugin:probe|)" + std::string(command) + R"(","callback":)" +
+                    std::to_string(callback) + R"(,"error":0,"payload":)" + std::string(payload) +
+                    R"(,"__VELTO_INVOKE_KEY__":")" + std::string(key) + R"("})",
+            .top_document_url = "velto://localhost/"};
+    };
+    run_with([&](ShellHandle, std::string_view key) {
+        const std::string good(key);
+        run.platform.send_script_message(0, call(good, "echo", 1, R"("a")"));
+        run.platform.send_script_message(1, call(good, "echo", 2, R"("b")"));
+        run.platform.send_script_message(0, call(good, "echo", 3, R"("c")"));
+        // Posts a look at both pages: it runs after this turn's answers should have gone.
+        marked = [&, good] {
+            first_turn_main = run.platform.webviews().at(0)->evaluated_scripts;
+            first_turn_meeting = run.platform.webviews().at(1)->evaluated_scripts;
+            scripts_before_second_turn = first_turn_main.size();
+            // Second turn: an answer held for the page that a navigation then replaces.
+            run.platform.send_script_message(0, call(good, "echo", 11, R"("old")"));
+            run.platform.navigate(0, "https://app.quillmere.com/next");
+            run.platform.send_script_message(0, call(good, "echo", 13, R"("new")"));
+            run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cquit", "", good));
+        };
+        run.platform.send_script_message(0, call(good, "mark", 5, "null"));
+    });
+    EXPECT_THAT(first_turn_main,
+                ElementsAre("try{window.__VELTO_INTERNALS__.runCallback(1, \"a\")\n}catch(_){}\n"
+                            "try{window.__VELTO_INTERNALS__.runCallback(3, \"c\")\n}catch(_){}\n"));
+    EXPECT_THAT(first_turn_meeting,
+                ElementsAre("window.__VELTO_INTERNALS__.runCallback(2, \"b\")"));
+    const auto& main_scripts = run.platform.webviews().at(0)->evaluated_scripts;
+    const std::vector<std::string> second_turn(main_scripts.begin() + scripts_before_second_turn,
+                                               main_scripts.end());
+    EXPECT_THAT(second_turn, ElementsAre("window.__VELTO_INTERNALS__.runCallback(13, \"new\")"));
 }
 
 }  // namespace
