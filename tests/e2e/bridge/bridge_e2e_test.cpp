@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app_process.hpp"
-#include "http_test_server.hpp"
+#include "test_page_server.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -114,7 +114,8 @@ std::string file_text(const std::string& path) {
 // A granted page that sends what no page should, and a frame of another origin inside it that
 // holds the real key: the process lives on, and the frame gets no command run on either road.
 TEST(BridgeE2e, HostilePagesAndFramesCannotEndTheProcessOrBorrowItsGrants) {
-    HttpTestServer frame_server(file_text(std::string(BRIDGE_PAGES_DIR) + "/foreign_frame.html"));
+    test::TestPageServer frame_server(
+        file_text(std::string(BRIDGE_PAGES_DIR) + "/foreign_frame.html"));
     const json results = run_page("hostile.html?frame=" + frame_server.url(), "hostile");
     ASSERT_TRUE(results.is_object()) << "the page reported nothing";
     EXPECT_EQ(results["outOfRange"]["status"], 500);

@@ -16,16 +16,16 @@
 
 #include "app_process.hpp"
 #include "test_authority.hpp"
-#include "tls_test_server.hpp"
+#include "test_http_server.hpp"
 
 namespace velto::e2e {
 namespace {
 
 using json = nlohmann::json;
-using quillmere::test::TestAuthority;
-using quillmere::test::TestRequest;
-using quillmere::test::TestResponse;
-using quillmere::test::TlsTestServer;
+using test::TestAuthority;
+using test::TestHttpServer;
+using test::TestReply;
+using test::TestRequest;
 using namespace std::chrono_literals;
 
 std::string read_file(const std::filesystem::path& path) {
@@ -36,19 +36,18 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The pages, every meeting room the meeting page; a page's report is a POST to /report/<phase>.
-TestResponse answer(const TestRequest& request) {
+TestReply answer(const TestRequest& request) {
     if (request.method == "POST" && request.target.starts_with("/report/")) {
-        return TestResponse{.status = 204, .headers = {}, .body = {}};
+        return TestReply{.status = 204};
     }
     const char* page = request.target == "/"                         ? "main.html"
                        : request.target.starts_with("/meetingroom/") ? "meeting.html"
                                                                      : nullptr;
     if (page == nullptr) {
-        return TestResponse{.status = 404, .headers = {}, .body = {}};
+        return TestReply{.status = 404};
     }
-    return TestResponse{.status = 200,
-                        .headers = {{"Content-Type", "text/html"}},
-                        .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / page)};
+    return TestReply{.headers = {{"Content-Type", "text/html"}},
+                     .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / page)};
 }
 
 // The service's pages on its development site as a build for "localhost" names it: the grant
@@ -59,8 +58,8 @@ class RemotePages : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(home_);
-        server_ = std::make_unique<TlsTestServer>(
-            answer, authority_, quillmere::test::ListenAddress{"127.0.0.1", 3000});
+        server_ = std::make_unique<TestHttpServer>(answer, authority_,
+                                                   test::ListenAddress{"127.0.0.1", 3000});
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
 
@@ -93,7 +92,7 @@ class RemotePages : public ::testing::Test {
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
                                         ("quillmere-remote-e2e-" + std::to_string(getpid()));
     const TestAuthority authority_ = TestAuthority::make();
-    std::unique_ptr<TlsTestServer> server_;
+    std::unique_ptr<TestHttpServer> server_;
 };
 
 TEST_F(RemotePages, TheServicesPagesGetTheirGrantsAMeetingWindowAndTheOwnPages) {

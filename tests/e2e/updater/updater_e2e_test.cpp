@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app_process.hpp"
-#include "http_test_peers.hpp"
+#include "test_http_server.hpp"
 #include "minisign_keys.hpp"
 #include "update_archive.hpp"
 
