@@ -2,20 +2,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "test_files.hpp"
 
 namespace velto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -10,13 +10,13 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 #include "app_process.hpp"
 #include "test_authority.hpp"
+#include "test_files.hpp"
 #include "test_http_server.hpp"
+#include "wait_until.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -27,13 +27,6 @@ using test::TestHttpServer;
 using test::TestReply;
 using test::TestRequest;
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The pages, every meeting room the meeting page; a page's report is a POST to /report/<phase>.
 TestReply answer(const TestRequest& request) {
@@ -77,16 +70,19 @@ class RemotePages : public ::testing::Test {
 
     // The body of the page's report of `phase`, or null when none came in time.
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& request : server_->requests()) {
-                if (request.method == "POST" && request.target == "/report/" + phase) {
-                    return json::parse(request.body, nullptr, false);
+        json report = nullptr;
+        wait_until(
+            [&] {
+                for (const auto& request : server_->requests()) {
+                    if (request.method == "POST" && request.target == "/report/" + phase) {
+                        report = json::parse(request.body, nullptr, false);
+                        return true;
+                    }
                 }
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return nullptr;
+                return false;
+            },
+            limit);
+        return report;
     }
 
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
