@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "test_files.hpp"
+#include "whole_file.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    write_whole_file(path, text);
 }
 
 std::vector<std::string> split_arguments(const std::string& text) {

@@ -1,11 +1,10 @@
 #include "report_plugin.hpp"
 
-#include <fstream>
-
 #include "context/access/build_access_rules.hpp"
 #include "context/access/built_in_permissions.hpp"
 #include "shell/builder/plugin_builder.hpp"
 #include "support/glob.hpp"
+#include "whole_file.hpp"
 
 namespace velto::e2e {
 
@@ -32,7 +31,7 @@ PluginInstance report_plugin(std::filesystem::path results,
         }
         const auto& body = std::get<nlohmann::json>(invocation.body);
         const auto phase = body.value("phase", std::string("unnamed"));
-        std::ofstream(results / (phase + ".json")) << body["results"].dump();
+        write_whole_file(results / (phase + ".json"), body["results"].dump());
         invocation.responder.ok(nullptr);
         return true;
     });

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "shell/loop/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
 #include "test_shell.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         auto builder = velto::add_plugin(
             velto::new_shell_builder(),
             velto::testing::bridge_probe_plugin([results_file](const nlohmann::json& results) {
-                std::ofstream(results_file) << results.dump();
+                velto::e2e::write_whole_file(results_file, results.dump());
             }));
         velto::e2e::exit_with(velto::run_shell(
             std::move(builder),

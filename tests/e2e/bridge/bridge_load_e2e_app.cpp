@@ -3,7 +3,6 @@
 // Usage: bridge_load_e2e_app <page.html> <calls-per-window> <results-file>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "context/window_url.hpp"
@@ -13,6 +12,7 @@
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
 #include "test_shell.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
             velto::new_shell_builder(),
             velto::testing::load_probe_plugin({std::begin(kWindows), std::end(kWindows)},
                                               [results_file](const nlohmann::json& results) {
-                                                  std::ofstream(results_file) << results.dump();
+                                                  velto::e2e::write_whole_file(results_file,
+                                                                               results.dump());
                                               }));
         auto inputs = velto::e2e::test_shell_inputs(
             address, "load",

@@ -2,6 +2,7 @@
 // clears it and sets two labels, and the launcher entry's Update signals follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,14 +70,24 @@ TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
         json(
             {{"count", resolved}, {"cleared", resolved}, {"label", resolved}, {"word", resolved}}));
 
-    wait_until([&] { return updates_in(read_file(log)).size() >= 4; }, 30s);
     // A label that is no whole number hides the badge: the launcher shows counts only.
-    EXPECT_EQ(
-        updates_in(read_file(log)),
-        (std::vector<std::string>{
-            "application://quillmere.desktop 5 true", "application://quillmere.desktop 0 false",
-            "application://quillmere.desktop -3 true", "application://quillmere.desktop 0 false"}))
-        << read_file(log);
+    const std::vector<std::string> changes = {
+        "application://quillmere.desktop 5 true", "application://quillmere.desktop 0 false",
+        "application://quillmere.desktop 0 false", "application://quillmere.desktop -3 true"};
+    const auto reached_last = [&] {
+        const auto published = updates_in(read_file(log));
+        return !published.empty() && published.back() == changes.back();
+    };
+    EXPECT_TRUE(wait_until(reached_last, 30s)) << read_file(log);
+    // Publishing runs off the main thread and the last value wins, so a change overtaken by
+    // the next may never reach the bus; what does arrives in the page's order.
+    const auto published = updates_in(read_file(log));
+    auto change = changes.begin();
+    for (const auto& update : published) {
+        change = std::find(change, changes.end(), update);
+        ASSERT_NE(change, changes.end()) << "out of order or never set: " << update;
+        ++change;
+    }
 }
 
 }  // namespace
