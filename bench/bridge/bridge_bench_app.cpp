@@ -18,7 +18,7 @@
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/plugin_builder.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
@@ -115,7 +115,8 @@ int run_floor(velto::platform::Platform& platform, const std::string& kind, cons
         };
         description.schemes["ipc"] = [finish](SchemeRequest request, SchemeResponder responder) {
             if (request.uri.ends_with("/report")) {
-                const auto& body = request.body.bytes();
+                const auto body =
+                    request.body.read().value_or(velto::platform::SchemeBody::Bytes{});
                 finish(std::string(body.begin(), body.end()));
             }
             responder.respond(floor_answer("null"));
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::string kind = argv[1];
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         const int status = kind == "invoke" ? run_invoke(platform, argv[2], argv[3])
                                             : run_floor(platform, kind, argv[2], argv[3]);
         std::fflush(nullptr);

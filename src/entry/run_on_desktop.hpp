@@ -5,14 +5,14 @@
 #include <expected>
 
 #include "context/application_context.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "shell/loop/run.hpp"
 
 namespace quillmere {
 
 inline std::expected<int, velto::ShellError> run_on_desktop(velto::ShellBuilder builder,
                                                             ApplicationContext context) {
-    velto::platform::gtk::GtkPlatform platform(
+    velto::platform::gtk::DesktopPlatform platform(
         {.application_id = context.configuration.identifier});
     return std::unexpected(velto::run(std::move(builder), std::move(context), platform));
 }

@@ -1,4 +1,4 @@
-// The client started as a child process, with its standard output collected.
+// The client started as a child process; its standard output and error are the test's own.
 #pragma once
 
 #include <sys/types.h>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,22 +20,28 @@ namespace velto::platform {
 // passed every check that needs no body reads it. Read on the main thread only.
 class SchemeBody {
   public:
-    using Reader = std::function<std::vector<std::uint8_t>()>;
+    using Bytes = std::vector<std::uint8_t>;
+    // The whole body, or why the engine could not give all of it: never a part passed off as
+    // the whole.
+    using Read = std::expected<Bytes, std::string>;
+    using Reader = std::function<Read()>;
 
     SchemeBody() = default;
-    SchemeBody(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}  // NOLINT
+    SchemeBody(Bytes bytes) : read_(std::move(bytes)) {}  // NOLINT
     explicit SchemeBody(Reader reader) : reader_(std::move(reader)) {}
 
-    const std::vector<std::uint8_t>& bytes() const {
-        if (!bytes_) {
-            bytes_ = reader_ ? reader_() : std::vector<std::uint8_t>{};
+    const Read& read() const {
+        if (!read_ && reader_) {
+            read_.emplace(reader_());
             reader_ = nullptr;
+        } else if (!read_) {
+            read_.emplace();
         }
-        return *bytes_;
+        return *read_;
     }
 
   private:
-    mutable std::optional<std::vector<std::uint8_t>> bytes_;
+    mutable std::optional<Read> read_;
     mutable Reader reader_;
 };
 

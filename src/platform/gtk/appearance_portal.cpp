@@ -31,16 +31,14 @@ bool cancelled(const GError* error) {
 
 // The colour scheme inside its variant wrappings, when it is one.
 std::optional<guint32> scheme_of(GVariant* value) {
-    g_autoptr(GVariant) inner = g_variant_ref(value);
-    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* unwrapped = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = unwrapped;
+    auto inner = adopt(g_variant_ref(value));
+    while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT)) {
+        inner = adopt(g_variant_get_variant(inner.get()));
     }
-    if (!g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
+    if (!g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32)) {
         return std::nullopt;
     }
-    return g_variant_get_uint32(inner);
+    return g_variant_get_uint32(inner.get());
 }
 
 }  // namespace
@@ -68,10 +66,9 @@ AppearancePortal::~AppearancePortal() {
 }
 
 void AppearancePortal::on_connected(GObject*, GAsyncResult* result, void* self) {
-    g_autoptr(GError) error = nullptr;
-    GObjectOwner<GDBusConnection> connection(
-        g_dbus_connection_new_for_address_finish(result, &error));
-    if (cancelled(error) || !connection) {
+    GOwned<GError> error;
+    auto connection = adopt(g_dbus_connection_new_for_address_finish(result, into(error)));
+    if (cancelled(error.get()) || !connection) {
         return;
     }
     auto& portal = *static_cast<AppearancePortal*>(self);
@@ -90,23 +87,23 @@ void AppearancePortal::read(const char* method) {
 }
 
 void AppearancePortal::on_read(GObject* connection, GAsyncResult* result, void* self) {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-    if (cancelled(error)) {
+    GOwned<GError> error;
+    const auto reply =
+        adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, into(error)));
+    if (cancelled(error.get())) {
         return;
     }
     auto& portal = *static_cast<AppearancePortal*>(self);
-    if (reply == nullptr) {
+    if (!reply) {
         // Portals before ReadOne answer the older Read, with the value wrapped once more.
-        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) &&
+        if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) &&
             !std::exchange(portal.read_older_form_, true)) {
             portal.read("Read");
         }
         return;
     }
-    g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
-    portal.apply(value);
+    const auto value = adopt(g_variant_get_child_value(reply.get(), 0));
+    portal.apply(value.get());
 }
 
 void AppearancePortal::on_changed(GDBusConnection*, const char*, const char*, const char*,
@@ -116,10 +113,11 @@ void AppearancePortal::on_changed(GDBusConnection*, const char*, const char*, co
     }
     const char* name_space = nullptr;
     const char* key = nullptr;
-    g_autoptr(GVariant) value = nullptr;
-    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    GVariant* given = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &given);
+    const auto value = adopt(given);
     if (g_strcmp0(name_space, kNamespace) == 0 && g_strcmp0(key, kKey) == 0) {
-        static_cast<AppearancePortal*>(self)->apply(value);
+        static_cast<AppearancePortal*>(self)->apply(value.get());
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/gtk/gobject_owner.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 typedef struct _GAsyncResult GAsyncResult;
 typedef struct _GCancellable GCancellable;
@@ -31,8 +31,8 @@ class AppearancePortal {
     void read(const char* method);
     void apply(GVariant* value);
 
-    GObjectOwner<GCancellable> cancellable_;
-    GObjectOwner<GDBusConnection> connection_;
+    GOwned<GCancellable> cancellable_;
+    GOwned<GDBusConnection> connection_;
     unsigned subscription_ = 0;
     bool files_prefer_dark_ = false;
     bool read_older_form_ = false;

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/gtk/g_owned.hpp"
+
 namespace velto::platform::gtk {
 
 namespace {
@@ -24,15 +26,16 @@ bool ends_with_any(const char* text, const std::array<std::string_view, N>& suff
 
 Theme read_theme(GtkSettings* settings) {
     gboolean prefer_dark = FALSE;
-    g_autofree gchar* name = nullptr;
+    char* given_name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-                 &name, nullptr);
+                 &given_name, nullptr);
+    const auto name = adopt(given_name);
     if (prefer_dark) {
         return Theme::dark;
     }
     const char* forced = g_getenv("GTK_THEME");
     const bool dark = forced != nullptr ? ends_with_any(forced, kDarkForcedSuffixes)
-                                        : ends_with_any(name, kDarkNameSuffixes);
+                                        : ends_with_any(name.get(), kDarkNameSuffixes);
     return dark ? Theme::dark : Theme::light;
 }
 

@@ -75,10 +75,9 @@ void DockBadge::connect() {
 }
 
 void DockBadge::on_connected(GObject*, GAsyncResult* result, gpointer self) {
-    g_autoptr(GError) error = nullptr;
-    GObjectOwner<GDBusConnection> connection(
-        g_dbus_connection_new_for_address_finish(result, &error));
-    if (cancelled(error)) {
+    GOwned<GError> error;
+    auto connection = adopt(g_dbus_connection_new_for_address_finish(result, into(error)));
+    if (cancelled(error.get())) {
         return;
     }
     auto& badge = *static_cast<DockBadge*>(self);
@@ -111,9 +110,9 @@ void DockBadge::publish() {
 }
 
 void DockBadge::on_flushed(GObject* connection, GAsyncResult* result, gpointer self) {
-    g_autoptr(GError) error = nullptr;
-    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(connection), result, &error);
-    if (cancelled(error)) {
+    GOwned<GError> error;
+    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(connection), result, into(error));
+    if (cancelled(error.get())) {
         return;
     }
     auto& badge = *static_cast<DockBadge*>(self);

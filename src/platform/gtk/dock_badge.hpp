@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gtk/gobject_owner.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 typedef struct _GAsyncResult GAsyncResult;
 typedef struct _GCancellable GCancellable;
@@ -37,8 +37,8 @@ class DockBadge {
 
     std::string application_uri_;
     std::optional<std::string> label_;
-    GObjectOwner<GCancellable> cancellable_;
-    GObjectOwner<GDBusConnection> connection_;
+    GOwned<GCancellable> cancellable_;
+    GOwned<GDBusConnection> connection_;
     Bus bus_ = Bus::not_asked;
     bool sending_ = false;  // a signal is not written out yet
     bool unsent_ = false;   // the label changed since the last signal

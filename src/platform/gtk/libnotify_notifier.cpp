@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 
+#include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/session_bus.hpp"
 
 namespace velto::platform::gtk {
@@ -15,25 +16,9 @@ namespace {
 // The sound theme's name for an incoming message: the desktop's notification sound.
 constexpr const char* kDefaultSoundName = "message-new-instant";
 
-template <class T>
-struct ObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <class T>
-using ObjectOwner = std::unique_ptr<T, ObjectUnref<T>>;
-
-struct TextFree {
-    void operator()(char* text) const { g_free(text); }
-};
-using OwnedText = std::unique_ptr<char, TextFree>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
 // The bus takes only UTF-8; anything else would fail the whole message.
-OwnedText valid_text(const std::string& text) {
-    return OwnedText(g_utf8_make_valid(text.c_str(), -1));
+GOwned<char> valid_text(const std::string& text) {
+    return adopt(g_utf8_make_valid(text.c_str(), -1));
 }
 
 struct SoundHint {
@@ -55,7 +40,7 @@ bool show_now(const DesktopNotification& wanted) {
     if (!notify_is_initted() && !notify_init(application.get())) {
         return false;
     }
-    ObjectOwner<NotifyNotification> notification(notify_notification_new(
+    const auto notification = adopt(notify_notification_new(
         valid_text(wanted.title).get(), valid_text(wanted.body).get(), nullptr));
     notify_notification_set_app_name(notification.get(), application.get());
     if (const auto sound = std::visit(SoundHint{}, wanted.sound)) {
@@ -64,10 +49,8 @@ bool show_now(const DesktopNotification& wanted) {
     if (wanted.desktop_entry) {
         set_hint(notification.get(), "desktop-entry", *wanted.desktop_entry);
     }
-    GError* failure = nullptr;
-    const bool shown = notify_notification_show(notification.get(), &failure);
-    std::unique_ptr<GError, ErrorFree> owned_failure(failure);
-    return shown;
+    GOwned<GError> failure;
+    return notify_notification_show(notification.get(), into(failure)) != FALSE;
 }
 
 // Work posted to the service thread; it catches its own exceptions.
@@ -86,16 +69,8 @@ void drop_job(gpointer data) {
 
 }  // namespace
 
-void LibnotifyNotifier::ContextUnref::operator()(GMainContext* context) const {
-    g_main_context_unref(context);
-}
-
-void LibnotifyNotifier::LoopUnref::operator()(GMainLoop* loop) const {
-    g_main_loop_unref(loop);
-}
-
 LibnotifyNotifier::LibnotifyNotifier()
-    : context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {
+    : context_(adopt(g_main_context_new())), loop_(adopt(g_main_loop_new(context_.get(), FALSE))) {
     thread_ = std::jthread([this] { serve(); });
 }
 
@@ -159,8 +134,7 @@ bool LibnotifyNotifier::show(const DesktopNotification& notification) {
 
 bool LibnotifyNotifier::has_desktop_entry(std::string_view id) {
     return ask_service_thread([file = std::string(id) + ".desktop"] {
-        ObjectOwner<GDesktopAppInfo> entry(g_desktop_app_info_new(file.c_str()));
-        return entry != nullptr;
+        return adopt(g_desktop_app_info_new(file.c_str())) != nullptr;
     });
 }
 

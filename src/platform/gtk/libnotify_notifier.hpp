@@ -11,9 +11,7 @@
 #include <thread>
 
 #include "platform/api/notifier.hpp"
-
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
@@ -31,19 +29,12 @@ class LibnotifyNotifier : public Notifier {
     bool has_desktop_entry(std::string_view id) override;
 
   private:
-    struct ContextUnref {
-        void operator()(GMainContext* context) const;
-    };
-    struct LoopUnref {
-        void operator()(GMainLoop* loop) const;
-    };
-
     // Runs `job` on the service thread; false when it did not answer true within the limit.
     bool ask_service_thread(std::function<bool()> job);
     void serve();
 
-    std::unique_ptr<GMainContext, ContextUnref> context_;
-    std::unique_ptr<GMainLoop, LoopUnref> loop_;
+    GOwned<GMainContext> context_;
+    GOwned<GMainLoop> loop_;
     std::atomic<bool> stalled_ = false;
     std::jthread thread_;
 };

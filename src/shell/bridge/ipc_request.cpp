@@ -189,7 +189,12 @@ void handle_ipc_request(const platform::SchemeRequest& request, bool webview_kno
     }
     command->read_body = [body = request.body, content_type = content_type_of(request.headers),
                           responder]() -> std::optional<ReadBody> {
-        auto read = body_of(body.bytes(), *content_type);
+        const auto& bytes = body.read();
+        if (!bytes) {
+            responder.respond(ipc_error_answer(kHandlerFailure, bytes.error()));
+            return std::nullopt;
+        }
+        auto read = body_of(*bytes, *content_type);
         if (!read) {
             responder.respond(std::move(read.error()));
             return std::nullopt;

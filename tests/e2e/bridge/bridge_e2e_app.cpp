@@ -12,7 +12,7 @@
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::string results_file = argv[2];
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         auto builder = velto::add_plugin(
             velto::new_shell_builder(),
             velto::testing::bridge_probe_plugin([results_file](const nlohmann::json& results) {

@@ -8,7 +8,7 @@
 #include "context/window_url.hpp"
 #include "load_probe_plugin.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
 #include "test_shell.hpp"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         const std::string results_file = argv[3];
         const std::string address =
             std::string("velto://localhost/") + argv[1] + "?calls=" + argv[2];
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         auto builder = velto::add_plugin(
             velto::new_shell_builder(),
             velto::testing::load_probe_plugin({std::begin(kWindows), std::end(kWindows)},

@@ -11,7 +11,7 @@
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "plugins/launcher/launcher_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "report_plugin.hpp"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
             return velto::e2e::page_file(LINKS_PAGES_DIR, velto::e2e::request_path(request));
         };
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         builder = velto::add_plugin(std::move(builder),
                                     logging_calls(velto::init_process_launcher(), log));
         builder = velto::add_plugin(std::move(builder),

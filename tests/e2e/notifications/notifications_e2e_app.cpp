@@ -13,7 +13,7 @@
 #include "context/window_url.hpp"
 #include "entry/program.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "report_plugin.hpp"
 #include "shell/loop/run.hpp"
 #include "shell/loop/shell_inputs_from_context.hpp"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         inputs.own_pages = [](std::string_view, const velto::platform::SchemeRequest& request) {
             return velto::e2e::page_file(NOTIFICATION_PAGES_DIR, velto::e2e::request_path(request));
         };
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         velto::e2e::exit_with(velto::run_shell(std::move(builder), std::move(inputs), platform));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());

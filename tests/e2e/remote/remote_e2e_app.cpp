@@ -12,7 +12,7 @@
 #include "context/access/build_access_rules.hpp"
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "quillmere/build_settings.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         // What a build with this host as its development site would carry.
         context.access_rules = quillmere::build_access_rules(
             {.domain = quillmere::build::kServiceDomain, .development_host = host});
-        velto::platform::gtk::GtkPlatform platform(
+        velto::platform::gtk::DesktopPlatform platform(
             {.application_id = context.configuration.identifier,
              .allowed_certificates = {{.host = host, .pem = read_text(argv[2])}}});
         velto::e2e::exit_with(velto::run_shell(

@@ -12,7 +12,7 @@
 #include "context/build_application_context.hpp"
 #include "context/window_url.hpp"
 #include "page_files.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 #include "report_plugin.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
             return page_file(request);
         };
-        velto::platform::gtk::GtkPlatform platform({.application_id = "com.quillmere.org"});
+        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         builder = velto::add_plugin(std::move(builder), velto::e2e::report_plugin(results));
         velto::e2e::exit_with(velto::run_shell(std::move(builder), std::move(inputs), platform));
     } catch (const std::exception& error) {

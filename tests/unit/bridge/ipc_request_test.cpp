@@ -173,6 +173,22 @@ TEST(IpcRequest, JsonThatDoesNotReadAnswersTheReadersText) {
     }
 }
 
+// A body the engine could not read whole is the page's 500 with the reason, whatever its
+// type: the command never sees a part of it.
+TEST(IpcRequest, BodyThatFailsToReadAnswersTheReason) {
+    for (const auto* type : {"application/json", "application/octet-stream"}) {
+        SchemeRequest request = valid_post();
+        request.headers.set("Content-Type", type);
+        request.body = platform::SchemeBody(
+            [] { return platform::SchemeBody::Read(std::unexpected("the stream broke")); });
+        const Outcome outcome = handle(request);
+        ASSERT_TRUE(outcome.answer) << type;
+        EXPECT_EQ(outcome.answer->status, 500);
+        EXPECT_EQ(text_of(outcome.answer->body), "the stream broke");
+        EXPECT_FALSE(outcome.received) << type;
+    }
+}
+
 // The body is read only when the request is taken on, never for a refused one.
 TEST(IpcRequest, TheBodyIsReadOnlyWhenTheRequestIsTakenOn) {
     auto reads = std::make_shared<int>(0);

@@ -6,24 +6,26 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/api/webview.hpp"
-#include "platform/gtk/gtk_data_context.hpp"
+#include "platform/gtk/desktop_data_context.hpp"
+#include "platform/gtk/g_owned.hpp"
+#include "platform/gtk/object_watch.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 
-class GtkShellWebView : public WebView {
+class DesktopWebView : public WebView {
   public:
-    GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> context,
-                    WebViewDescription description);
-    ~GtkShellWebView() override;
-    GtkShellWebView(const GtkShellWebView&) = delete;
-    GtkShellWebView& operator=(const GtkShellWebView&) = delete;
+    DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
+                   WebViewDescription description, ObjectWatch watch = {});
+    ~DesktopWebView() override;
+    DesktopWebView(const DesktopWebView&) = delete;
+    DesktopWebView& operator=(const DesktopWebView&) = delete;
 
     // The wrapper of a WebKit view, if it is one of ours.
-    static GtkShellWebView* of(WebKitWebView* view);
+    static DesktopWebView* of(WebKitWebView* view);
 
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
     void handle_scheme_request(WebKitURISchemeRequest* request);
 
     void load_url(std::string_view url) override;
@@ -44,11 +46,12 @@ class GtkShellWebView : public WebView {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
-    GtkLoop& loop_;
-    std::shared_ptr<GtkDataContext> context_;
+    DesktopLoop& loop_;
+    std::shared_ptr<DesktopDataContext> context_;
     WebViewDescription description_;
-    WebKitUserContentManager* content_;
-    WebKitWebView* view_;
+    ObjectWatch watch_;
+    GOwned<WebKitUserContentManager> content_;
+    GOwned<WebKitWebView> view_;  // dropped first
     bool destroyed_ = false;
     std::uint64_t document_ = 0;
 };

@@ -1,10 +1,10 @@
-#include "platform/gtk/gtk_menu.hpp"
+#include "platform/gtk/desktop_menu.hpp"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "platform/gtk/gtk_loop.hpp"
+#include "platform/gtk/desktop_loop.hpp"
 
 namespace velto::platform::gtk {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::array kUnsupported{MenuAction::services, MenuAction::hide, MenuAction::hide_others};
 
 struct Activation {
-    GtkLoop& loop;
+    DesktopLoop& loop;
     MenuAction action;
     WindowId window;
 };
@@ -47,7 +47,7 @@ void on_activate(GtkMenuItem*, gpointer data) {
     activation.loop.dispatch(MenuActivated{activation.action, activation.window});
 }
 
-GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators, GtkLoop& loop,
+GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators, DesktopLoop& loop,
                       WindowId window) {
     if (item.kind == MenuItem::Kind::separator) {
         return gtk_separator_menu_item_new();
@@ -71,7 +71,7 @@ GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators, GtkLoop
 
 }  // namespace
 
-GtkWidget* build_menu_bar(const MenuBar& menu, GtkAccelGroup* accelerators, GtkLoop& loop,
+GtkWidget* build_menu_bar(const MenuBar& menu, GtkAccelGroup* accelerators, DesktopLoop& loop,
                           WindowId window) {
     auto* bar = gtk_menu_bar_new();
     for (const auto& submenu : menu.submenus) {

@@ -6,28 +6,29 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 
 #include "platform/api/webview.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkDataContext : public WebsiteDataContext {
+class DesktopDataContext : public WebsiteDataContext {
   public:
     // Data under `data_directory`, caches under `cache_directory`, cookies in SQLite.
-    static std::shared_ptr<GtkDataContext> persistent(const std::filesystem::path& data_directory,
-                                                      const std::filesystem::path& cache_directory);
-    static std::shared_ptr<GtkDataContext> ephemeral();
+    static std::shared_ptr<DesktopDataContext> persistent(
+        const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory);
+    static std::shared_ptr<DesktopDataContext> ephemeral();
 
-    explicit GtkDataContext(WebKitWebContext* context, bool persistent_store)
-        : context_(context), persistent_(persistent_store) {}
-    ~GtkDataContext() override;
-    GtkDataContext(const GtkDataContext&) = delete;
-    GtkDataContext& operator=(const GtkDataContext&) = delete;
+    DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store)
+        : context_(std::move(context)), persistent_(persistent_store) {}
+    DesktopDataContext(const DesktopDataContext&) = delete;
+    DesktopDataContext& operator=(const DesktopDataContext&) = delete;
 
     bool is_persistent() const override { return persistent_; }
-    WebKitWebContext* context() const { return context_; }
+    WebKitWebContext* context() const { return context_.get(); }
 
     // Once per scheme name: the request goes to the handler of the web view that made it.
     void register_scheme(const std::string& scheme);
@@ -36,7 +37,7 @@ class GtkDataContext : public WebsiteDataContext {
     void allow_certificate(const std::string& host, GTlsCertificate* certificate);
 
   private:
-    WebKitWebContext* context_;
+    GOwned<WebKitWebContext> context_;
     bool persistent_;
     std::set<std::string> schemes_;
 };

@@ -1,12 +1,12 @@
-#include "platform/gtk/gtk_webview.hpp"
+#include "platform/gtk/desktop_webview.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_scheme_request.hpp"
 #include "platform/gtk/g_owned.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_scheme_request.hpp"
 
 namespace velto::platform::gtk {
 
@@ -36,9 +36,11 @@ std::string origin_of(const char* uri) {
     return text && *text.get() != '\0' ? std::string(text.get()) : "null";
 }
 
-// A handler in the default world is reachable from every frame and names none. Ours lives in
-// a world of its own, where only this relay, injected into the top frame, can post to it; it
-// sends the document's own address with the text the page script's "velto-ipc" event carries.
+// A handler in the default world is reachable from every frame and names none. Ours is in a
+// world of its own, which page scripts cannot enter, and the one script there is this relay,
+// injected into the top frame. It forwards every "velto-ipc" event of the top window, whoever
+// dispatched it (the top document, or a same-origin frame through `parent`), with the text the
+// event carries and the top document's address.
 constexpr const char* kBridgeWorld = "velto-bridge";
 constexpr const char* kRelayScript = R"js(
 window.addEventListener('velto-ipc', function (event) {
@@ -83,74 +85,78 @@ ScriptMessage relayed_message(JSCValue* value) {
 
 }  // namespace
 
-GtkShellWebView::GtkShellWebView(GtkLoop& loop, std::shared_ptr<GtkDataContext> context,
-                                 WebViewDescription description)
+DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
+                               WebViewDescription description, ObjectWatch watch)
     : loop_(loop),
       context_(std::move(context)),
       description_(std::move(description)),
-      content_(webkit_user_content_manager_new()) {
+      watch_(std::move(watch)),
+      content_(adopt(webkit_user_content_manager_new())) {
     for (const auto& [scheme, handler] : description_.schemes) {
         context_->register_scheme(scheme);
     }
     for (const auto& source : description_.user_scripts) {
-        add_user_script(content_, source.c_str(), nullptr);
+        add_user_script(content_.get(), source.c_str(), nullptr);
     }
-    add_user_script(content_, kRelayScript, kBridgeWorld);
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, "ipc",
+    add_user_script(content_.get(), kRelayScript, kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc",
                                                                          kBridgeWorld);
-    g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+    g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message),
+                     this);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
-                                         "user-content-manager", content_, nullptr));
-    g_object_ref_sink(view_);
-    g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
+    // Ours whether or not a container holds it too, until the destructor.
+    view_ = adopt(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(),
+                                       "user-content-manager", content_.get(), nullptr))));
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
 
-    auto* settings = webkit_web_view_get_settings(view_);
+    auto* settings = webkit_web_view_get_settings(view_.get());
     if (description_.user_agent) {
         webkit_settings_set_user_agent(settings, description_.user_agent->c_str());
     }
     webkit_settings_set_enable_developer_extras(settings, description_.devtools);
     webkit_settings_set_enable_media_stream(settings, TRUE);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(view_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
+    tell(watch_, view_.get());
+    tell(watch_, content_.get());
 
-    webkit_web_view_load_uri(view_, description_.url.c_str());
+    webkit_web_view_load_uri(view_.get(), description_.url.c_str());
 }
 
-GtkShellWebView::~GtkShellWebView() {
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
+DesktopWebView::~DesktopWebView() {
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     if (!destroyed_) {
-        gtk_widget_destroy(GTK_WIDGET(view_));
+        gtk_widget_destroy(GTK_WIDGET(view_.get()));
     }
-    g_object_unref(view_);
-    g_object_unref(content_);
 }
 
-GtkShellWebView* GtkShellWebView::of(WebKitWebView* view) {
-    return static_cast<GtkShellWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
+DesktopWebView* DesktopWebView::of(WebKitWebView* view) {
+    return static_cast<DesktopWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
 }
 
-void GtkShellWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
+void DesktopWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
+    tell(watch_, request);
     const std::string scheme = text_of(webkit_uri_scheme_request_get_scheme(request));
-    auto responder = responder_for(request, loop_);
+    auto responder = responder_for(request, loop_, watch_);
     const auto handler = description_.schemes.find(scheme);
     if (handler == description_.schemes.end() || !handler->second) {
         responder.respond(SchemeResponse{404, {}, {}});
         return;
     }
-    auto read = read_scheme_request(request);
+    auto read = read_scheme_request(request, watch_);
     loop_.guarded([&] { handler->second(std::move(read), responder); });
 }
 
-void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                        gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+void DesktopWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                       gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (!webview.description_.on_script_message) {
         return;
     }
@@ -159,9 +165,9 @@ void GtkShellWebView::on_script_message(WebKitUserContentManager*, WebKitJavascr
     webview.loop_.guarded([&] { webview.description_.on_script_message(std::move(message)); });
 }
 
-gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                           WebKitPolicyDecisionType type, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+gboolean DesktopWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
         !webview.description_.decide_navigation) {
         return FALSE;
@@ -179,14 +185,14 @@ gboolean GtkShellWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
     return TRUE;
 }
 
-gboolean GtkShellWebView::on_permission_request(WebKitWebView* view,
-                                                WebKitPermissionRequest* request, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+gboolean DesktopWebView::on_permission_request(WebKitWebView* view,
+                                               WebKitPermissionRequest* request, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         return FALSE;
     }
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    // The request names no frame: the page's main frame is the requester.
+    // The request names no frame: the top document's origin stands for whichever frame asked.
     const MediaCaptureRequest capture{origin_of(webkit_web_view_get_uri(view)),
                                       webkit_user_media_permission_is_for_audio_device(media) != 0,
                                       webkit_user_media_permission_is_for_video_device(media) != 0};
@@ -203,8 +209,8 @@ gboolean GtkShellWebView::on_permission_request(WebKitWebView* view,
     return TRUE;
 }
 
-void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    auto& webview = *static_cast<GtkShellWebView*>(self);
+void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
     static constexpr std::array<std::pair<WebKitLoadEvent, PageLoadEvent::Stage>, 3> kStages{{
         {WEBKIT_LOAD_STARTED, PageLoadEvent::Stage::started},
         {WEBKIT_LOAD_COMMITTED, PageLoadEvent::Stage::committed},
@@ -221,51 +227,51 @@ void GtkShellWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
 }
 
-void GtkShellWebView::on_destroy(GtkWidget*, gpointer self) {
-    static_cast<GtkShellWebView*>(self)->destroyed_ = true;
+void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
+    static_cast<DesktopWebView*>(self)->destroyed_ = true;
 }
 
-void GtkShellWebView::load_url(std::string_view url) {
+void DesktopWebView::load_url(std::string_view url) {
     if (!destroyed_) {
-        webkit_web_view_load_uri(view_, std::string(url).c_str());
+        webkit_web_view_load_uri(view_.get(), std::string(url).c_str());
     }
 }
 
-void GtkShellWebView::evaluate_script(std::string_view script) {
+void DesktopWebView::evaluate_script(std::string_view script) {
     if (!destroyed_) {
-        webkit_web_view_evaluate_javascript(view_, script.data(),
+        webkit_web_view_evaluate_javascript(view_.get(), script.data(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
     }
 }
 
-std::string GtkShellWebView::url() const {
-    return text_of(webkit_web_view_get_uri(view_));
+std::string DesktopWebView::url() const {
+    return text_of(webkit_web_view_get_uri(view_.get()));
 }
 
-std::uint64_t GtkShellWebView::document() const {
+std::uint64_t DesktopWebView::document() const {
     return document_;
 }
 
-void GtkShellWebView::execute_editing_command(EditingCommand command) {
+void DesktopWebView::execute_editing_command(EditingCommand command) {
     for (const auto& [known, name] : kEditingCommands) {
         if (known == command && !destroyed_) {
-            webkit_web_view_execute_editing_command(view_, name);
+            webkit_web_view_execute_editing_command(view_.get(), name);
         }
     }
 }
 
-PhysicalPosition GtkShellWebView::position() const {
+PhysicalPosition DesktopWebView::position() const {
     GtkAllocation allocation{};
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+    gtk_widget_get_allocation(GTK_WIDGET(view_.get()), &allocation);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
     return {allocation.x * scale, allocation.y * scale};
 }
 
-PhysicalSize GtkShellWebView::size() const {
+PhysicalSize DesktopWebView::size() const {
     GtkAllocation allocation{};
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+    gtk_widget_get_allocation(GTK_WIDGET(view_.get()), &allocation);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get()));
     return {static_cast<std::uint32_t>(allocation.width * scale),
             static_cast<std::uint32_t>(allocation.height * scale)};
 }

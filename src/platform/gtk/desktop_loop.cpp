@@ -1,28 +1,26 @@
-#include "platform/gtk/gtk_loop.hpp"
+#include "platform/gtk/desktop_loop.hpp"
 
 #include <gtk/gtk.h>
 
 namespace velto::platform::gtk {
 
-GtkLoop::GtkLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+DesktopLoop::DesktopLoop() : loop_(adopt(g_main_loop_new(nullptr, FALSE))) {}
 
-GtkLoop::~GtkLoop() {
-    g_main_loop_unref(loop_);
-}
+DesktopLoop::~DesktopLoop() = default;
 
-int GtkLoop::run(std::function<void(const PlatformEvent&)> handler) {
+int DesktopLoop::run(std::function<void(const PlatformEvent&)> handler) {
     handler_ = std::move(handler);
     main_thread_ = std::this_thread::get_id();
     // Ready once the loop turns, as the application finishes launching.
     g_idle_add_full(
         G_PRIORITY_HIGH_IDLE,
         [](gpointer self) -> gboolean {
-            static_cast<GtkLoop*>(self)->dispatch(LoopReady{});
+            static_cast<DesktopLoop*>(self)->dispatch(LoopReady{});
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
     if (!quitting_) {
-        g_main_loop_run(loop_);
+        g_main_loop_run(loop_.get());
     }
     std::deque<Task> dropped;
     {
@@ -37,7 +35,7 @@ int GtkLoop::run(std::function<void(const PlatformEvent&)> handler) {
     return status_;
 }
 
-void GtkLoop::quit(int status) {
+void DesktopLoop::quit(int status) {
     {
         std::lock_guard lock(mutex_);
         if (quitting_) {
@@ -46,10 +44,10 @@ void GtkLoop::quit(int status) {
         quitting_ = true;
         status_ = status;
     }
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
 }
 
-bool GtkLoop::post(Task task) {
+bool DesktopLoop::post(Task task) {
     std::lock_guard lock(mutex_);
     if (ended_) {
         return false;
@@ -58,13 +56,13 @@ bool GtkLoop::post(Task task) {
     if (!wake_pending_) {
         wake_pending_ = true;
         // Thread-safe: attaches to the default context and wakes it.
-        g_idle_add_full(G_PRIORITY_DEFAULT, &GtkLoop::drain, this, nullptr);
+        g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopLoop::drain, this, nullptr);
     }
     return true;
 }
 
-int GtkLoop::drain(void* self) {
-    auto& loop = *static_cast<GtkLoop*>(self);
+int DesktopLoop::drain(void* self) {
+    auto& loop = *static_cast<DesktopLoop*>(self);
     while (true) {
         Task task;
         {
@@ -80,11 +78,11 @@ int GtkLoop::drain(void* self) {
     }
 }
 
-bool GtkLoop::is_main_thread() const {
+bool DesktopLoop::is_main_thread() const {
     return std::this_thread::get_id() == main_thread_;
 }
 
-void GtkLoop::guarded(const std::function<void()>& step) noexcept {
+void DesktopLoop::guarded(const std::function<void()>& step) noexcept {
     try {
         step();
     } catch (...) {
@@ -92,7 +90,7 @@ void GtkLoop::guarded(const std::function<void()>& step) noexcept {
     }
 }
 
-void GtkLoop::dispatch(const PlatformEvent& event) noexcept {
+void DesktopLoop::dispatch(const PlatformEvent& event) noexcept {
     {
         // Widgets torn down after the loop has ended report to no one.
         std::lock_guard lock(mutex_);
@@ -107,7 +105,7 @@ void GtkLoop::dispatch(const PlatformEvent& event) noexcept {
     });
 }
 
-void GtkLoop::fail(std::exception_ptr failure) noexcept {
+void DesktopLoop::fail(std::exception_ptr failure) noexcept {
     if (!failure_) {
         failure_ = failure;
     }
@@ -115,7 +113,7 @@ void GtkLoop::fail(std::exception_ptr failure) noexcept {
         std::lock_guard lock(mutex_);
         quitting_ = true;
     }
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
 }
 
 }  // namespace velto::platform::gtk

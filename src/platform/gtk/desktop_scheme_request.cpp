@@ -1,33 +1,40 @@
-#include "platform/gtk/gtk_scheme_request.hpp"
+#include "platform/gtk/desktop_scheme_request.hpp"
 
 #include <array>
+#include <expected>
 #include <memory>
 
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_webview.hpp"
 #include "platform/gtk/g_owned.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_webview.hpp"
 
 namespace velto::platform::gtk {
 
 namespace {
 
-// The engine hands over the body stream; it goes with the owner whatever the read gives.
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-    std::vector<std::uint8_t> body;
+// The engine hands over the body stream; it goes with the owner whatever the read gives. A read
+// that fails fails the whole body.
+SchemeBody::Read read_body(WebKitURISchemeRequest* request, const ObjectWatch& watch) {
+    SchemeBody::Bytes body;
     const auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
     if (!stream) {
         return body;
     }
+    tell(watch, stream.get());
     std::array<std::uint8_t, 16384> chunk{};
     while (true) {
+        GOwned<GError> error;
         const auto read =
-            g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
-        if (read <= 0) {
-            break;
+            g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, into(error));
+        if (read < 0) {
+            return std::unexpected(std::string("the request body could not be read: ") +
+                                   (error ? error->message : "no reason given"));
+        }
+        if (read == 0) {
+            return body;
         }
         body.insert(body.end(), chunk.begin(), chunk.begin() + read);
     }
-    return body;
 }
 
 // Keeps the request alive until answered; the last reference goes on the main thread, where
@@ -49,11 +56,14 @@ struct HeldRequest {
     GOwned<WebKitURISchemeRequest> request;
 };
 
-void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
+void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer,
+            const ObjectWatch& watch = {}) {
     const auto bytes = adopt(g_bytes_new(answer.body.data(), answer.body.size()));
     const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     const auto response = adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+    tell(watch, stream.get());
+    tell(watch, response.get());
     webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
     if (const auto type = answer.headers.find("Content-Type")) {
         webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
@@ -70,7 +80,7 @@ void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
 
 void route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     auto* view = webkit_uri_scheme_request_get_web_view(request);
-    auto* owner = view == nullptr ? nullptr : GtkShellWebView::of(view);
+    auto* owner = view == nullptr ? nullptr : DesktopWebView::of(view);
     if (owner == nullptr) {
         finish(request, SchemeResponse{404, {}, {}});
         return;
@@ -78,7 +88,7 @@ void route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     owner->handle_scheme_request(request);
 }
 
-SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
+SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, const ObjectWatch& watch) {
     SchemeRequest read;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     read.method = method == nullptr ? "GET" : method;
@@ -93,19 +103,22 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request) {
     }
     // Read on demand only: the getter ends the process on Blob and file bodies.
     auto held = std::make_shared<HeldRequest>(request);
-    read.body = SchemeBody([held] { return read_body(held->request.get()); });
+    read.body = SchemeBody([held, watch] { return read_body(held->request.get(), watch); });
     return read;
 }
 
-SchemeResponder responder_for(WebKitURISchemeRequest* request, GtkLoop& loop) {
+SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop,
+                              const ObjectWatch& watch) {
     auto held = std::make_shared<HeldRequest>(request);
-    return SchemeResponder([held, &loop](SchemeResponse answer) {
+    return SchemeResponder([held, &loop, watch](SchemeResponse answer) {
         if (loop.is_main_thread()) {
-            finish(held->request.get(), answer);
+            finish(held->request.get(), answer, watch);
             return;
         }
         // Dropped with the request when the loop has ended.
-        loop.post([held, answer = std::move(answer)] { finish(held->request.get(), answer); });
+        loop.post([held, watch, answer = std::move(answer)] {
+            finish(held->request.get(), answer, watch);
+        });
     });
 }
 

@@ -1,18 +1,18 @@
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/desktop_platform.hpp"
 
 #include <gtk/gtk.h>
 
 #include <stdexcept>
 
 #include "platform/gtk/appearance_portal.hpp"
-#include "platform/gtk/desktop_theme.hpp"
+#include "platform/gtk/desktop_data_context.hpp"
 #include "platform/gtk/desktop_launcher.hpp"
+#include "platform/gtk/desktop_loop.hpp"
+#include "platform/gtk/desktop_theme.hpp"
+#include "platform/gtk/desktop_webview.hpp"
+#include "platform/gtk/desktop_window.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/g_owned.hpp"
-#include "platform/gtk/gtk_data_context.hpp"
-#include "platform/gtk/gtk_loop.hpp"
-#include "platform/gtk/gtk_webview.hpp"
-#include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/libnotify_notifier.hpp"
 
 namespace velto::platform::gtk {
@@ -35,8 +35,8 @@ OwnedCertificate certificate_from(const AllowedCertificate& allowed) {
 
 }  // namespace
 
-struct GtkPlatform::State {
-    explicit State(GtkPlatformOptions chosen)
+struct DesktopPlatform::State {
+    explicit State(DesktopPlatformOptions chosen)
         : options(std::move(chosen)),
           badge("application://" + options.desktop_entry),
           desktop_theme([this](Theme theme) { follow_desktop_theme(theme); }) {
@@ -53,17 +53,17 @@ struct GtkPlatform::State {
         }
     }
 
-    GtkPlatformOptions options;
+    DesktopPlatformOptions options;
     std::vector<std::pair<std::string, OwnedCertificate>> allowed_certificates;
-    GtkLoop loop;
+    DesktopLoop loop;
     DockBadge badge;
     LibnotifyNotifier notifier;
     DesktopTheme desktop_theme;
     AppearancePortal appearance_portal;  // after the theme, whose setting it may change
     DesktopLauncher launcher;
     WindowId next_window = 1;
-    std::map<WindowId, GtkShellWindow*> windows;  // live ones, for parents and the about panel
-    std::shared_ptr<GtkDataContext> default_context;
+    std::map<WindowId, DesktopWindow*> windows;  // live ones, for parents and the about panel
+    std::shared_ptr<DesktopDataContext> default_context;
     std::optional<MenuBar> menu;
     AboutInfo about;
 };
@@ -74,7 +74,7 @@ GdkDisplay* display() {
     return gdk_display_get_default();
 }
 
-using LiveWindow = std::pair<GtkPlatform*, WindowId>;
+using LiveWindow = std::pair<DesktopPlatform*, WindowId>;
 
 void forget_live_window(GtkWidget*, gpointer data) {
     const auto& [platform, id] = *static_cast<LiveWindow*>(data);
@@ -87,7 +87,7 @@ std::filesystem::path xdg_folder(const char* base, const std::string& applicatio
 
 }  // namespace
 
-GtkPlatform::GtkPlatform(GtkPlatformOptions options) {
+DesktopPlatform::DesktopPlatform(DesktopPlatformOptions options) {
     g_set_prgname(options.program_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("cannot open a display");
@@ -95,71 +95,72 @@ GtkPlatform::GtkPlatform(GtkPlatformOptions options) {
     state_ = std::make_unique<State>(std::move(options));
 }
 
-GtkPlatform::~GtkPlatform() = default;
+DesktopPlatform::~DesktopPlatform() = default;
 
-EventLoop& GtkPlatform::loop() {
+EventLoop& DesktopPlatform::loop() {
     return state_->loop;
 }
 
-std::unique_ptr<Window> GtkPlatform::create_window(const WindowDescription& description) {
+std::unique_ptr<Window> DesktopPlatform::create_window(const WindowDescription& description) {
     GtkWindow* parent = nullptr;
     if (description.parent) {
         const auto found = state_->windows.find(*description.parent);
         parent = found == state_->windows.end() ? nullptr : found->second->gtk_window();
     }
     const WindowId id = state_->next_window++;
-    auto window = std::make_unique<GtkShellWindow>(state_->loop, id, description, parent,
-                                                   state_->desktop_theme, state_->menu);
+    auto window = std::make_unique<DesktopWindow>(state_->loop, id, description, parent,
+                                                  state_->desktop_theme, state_->menu);
     state_->windows[id] = window.get();
     g_signal_connect_data(
         window->gtk_window(), "destroy", G_CALLBACK(forget_live_window), new LiveWindow(this, id),
         [](gpointer data, GClosure*) { delete static_cast<LiveWindow*>(data); },
         static_cast<GConnectFlags>(0));
+    tell(state_->options.watch_objects, window->gtk_window());
     return window;
 }
 
-std::unique_ptr<WebView> GtkPlatform::create_webview(Window& window,
-                                                     WebViewDescription description) {
-    auto& host = dynamic_cast<GtkShellWindow&>(window);
-    std::shared_ptr<GtkDataContext> context =
-        std::dynamic_pointer_cast<GtkDataContext>(description.data_context);
+std::unique_ptr<WebView> DesktopPlatform::create_webview(Window& window,
+                                                         WebViewDescription description) {
+    auto& host = dynamic_cast<DesktopWindow&>(window);
+    std::shared_ptr<DesktopDataContext> context =
+        std::dynamic_pointer_cast<DesktopDataContext>(description.data_context);
     if (!context) {
-        context = std::dynamic_pointer_cast<GtkDataContext>(default_data_context());
+        context = std::dynamic_pointer_cast<DesktopDataContext>(default_data_context());
     }
-    auto webview =
-        std::make_unique<GtkShellWebView>(state_->loop, std::move(context), std::move(description));
+    auto webview = std::make_unique<DesktopWebView>(
+        state_->loop, std::move(context), std::move(description), state_->options.watch_objects);
     host.set_content(webview->widget());
     gtk_widget_grab_focus(webview->widget());
     return webview;
 }
 
-std::shared_ptr<GtkDataContext> GtkPlatform::with_allowances(
-    std::shared_ptr<GtkDataContext> context) const {
+std::shared_ptr<DesktopDataContext> DesktopPlatform::with_allowances(
+    std::shared_ptr<DesktopDataContext> context) const {
     for (const auto& [host, certificate] : state_->allowed_certificates) {
         context->allow_certificate(host, certificate.get());
     }
     return context;
 }
 
-std::shared_ptr<WebsiteDataContext> GtkPlatform::default_data_context() {
+std::shared_ptr<WebsiteDataContext> DesktopPlatform::default_data_context() {
     if (!state_->default_context) {
         const auto& id = state_->options.application_id;
-        state_->default_context = with_allowances(GtkDataContext::persistent(
+        state_->default_context = with_allowances(DesktopDataContext::persistent(
             xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
     }
     return state_->default_context;
 }
 
-std::shared_ptr<WebsiteDataContext> GtkPlatform::ephemeral_data_context() {
-    return with_allowances(GtkDataContext::ephemeral());
+std::shared_ptr<WebsiteDataContext> DesktopPlatform::ephemeral_data_context() {
+    return with_allowances(DesktopDataContext::ephemeral());
 }
 
-std::shared_ptr<WebsiteDataContext> GtkPlatform::data_context_in(
+std::shared_ptr<WebsiteDataContext> DesktopPlatform::data_context_in(
     const std::filesystem::path& directory) {
-    return with_allowances(GtkDataContext::persistent(directory, directory / "cache"));
+    return with_allowances(DesktopDataContext::persistent(directory, directory / "cache"));
 }
 
-void GtkPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {
+void DesktopPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {
     state_->menu = menu;
     state_->about = about;
     g_set_application_name(about.product_name.c_str());
@@ -168,7 +169,7 @@ void GtkPlatform::install_application_menu(const MenuBar& menu, const AboutInfo&
     }
 }
 
-void GtkPlatform::show_about() {
+void DesktopPlatform::show_about() {
     auto* dialog = gtk_about_dialog_new();
     auto* about = GTK_ABOUT_DIALOG(dialog);
     gtk_about_dialog_set_program_name(about, state_->about.product_name.c_str());
@@ -182,7 +183,7 @@ void GtkPlatform::show_about() {
     gtk_widget_show(dialog);
 }
 
-std::vector<Monitor> GtkPlatform::monitors() const {
+std::vector<Monitor> DesktopPlatform::monitors() const {
     std::vector<Monitor> monitors;
     const int count = gdk_display_get_n_monitors(display());
     for (int i = 0; i < count; ++i) {
@@ -191,7 +192,7 @@ std::vector<Monitor> GtkPlatform::monitors() const {
     return monitors;
 }
 
-std::optional<Monitor> GtkPlatform::primary_monitor() const {
+std::optional<Monitor> DesktopPlatform::primary_monitor() const {
     auto* primary = gdk_display_get_primary_monitor(display());
     if (primary == nullptr && gdk_display_get_n_monitors(display()) > 0) {
         primary = gdk_display_get_monitor(display(), 0);
@@ -199,7 +200,7 @@ std::optional<Monitor> GtkPlatform::primary_monitor() const {
     return primary == nullptr ? std::nullopt : std::optional<Monitor>(describe_monitor(primary));
 }
 
-std::optional<Monitor> GtkPlatform::monitor_from_point(double x, double y) const {
+std::optional<Monitor> DesktopPlatform::monitor_from_point(double x, double y) const {
     for (const auto& monitor : monitors()) {
         const bool inside = x >= monitor.position.x && y >= monitor.position.y &&
                             x < monitor.position.x + static_cast<double>(monitor.size.width) &&
@@ -211,7 +212,7 @@ std::optional<Monitor> GtkPlatform::monitor_from_point(double x, double y) const
     return std::nullopt;
 }
 
-CursorPosition GtkPlatform::cursor_position() const {
+CursorPosition DesktopPlatform::cursor_position() const {
     auto* seat = gdk_display_get_default_seat(display());
     auto* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
     if (pointer == nullptr) {
@@ -228,23 +229,23 @@ CursorPosition GtkPlatform::cursor_position() const {
     return {static_cast<double>(x * scale), static_cast<double>(y * scale)};
 }
 
-void GtkPlatform::set_badge_label(std::optional<std::string> label) {
+void DesktopPlatform::set_badge_label(std::optional<std::string> label) {
     state_->badge.set_label(std::move(label));
 }
 
-std::optional<std::string> GtkPlatform::badge_label() const {
+std::optional<std::string> DesktopPlatform::badge_label() const {
     return state_->badge.label();
 }
 
-Notifier& GtkPlatform::notifier() {
+Notifier& DesktopPlatform::notifier() {
     return state_->notifier;
 }
 
-SystemLauncher& GtkPlatform::launcher() {
+SystemLauncher& DesktopPlatform::launcher() {
     return state_->launcher;
 }
 
-void GtkPlatform::forget_window(WindowId id) {
+void DesktopPlatform::forget_window(WindowId id) {
     state_->windows.erase(id);
 }
 

@@ -9,15 +9,14 @@
 #include <thread>
 
 #include "platform/api/event_loop.hpp"
-
-typedef struct _GMainLoop GMainLoop;
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkLoop : public EventLoop {
+class DesktopLoop : public EventLoop {
   public:
-    GtkLoop();
-    ~GtkLoop() override;
+    DesktopLoop();
+    ~DesktopLoop() override;
 
     int run(std::function<void(const PlatformEvent&)> handler) override;
     void quit(int status) override;
@@ -33,7 +32,7 @@ class GtkLoop : public EventLoop {
     static int drain(void* self);
     void fail(std::exception_ptr failure) noexcept;
 
-    GMainLoop* loop_;
+    GOwned<GMainLoop> loop_;
     std::function<void(const PlatformEvent&)> handler_;
     std::thread::id main_thread_;
     std::mutex mutex_;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/api/platform.hpp"
+#include "platform/gtk/object_watch.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkDataContext;
+class DesktopDataContext;
 
 // A server certificate the web views accept for one host although no authority they trust
 // signed it; every other certificate is checked as usual.
@@ -19,7 +20,7 @@ struct AllowedCertificate {
     std::string pem;
 };
 
-struct GtkPlatformOptions {
+struct DesktopPlatformOptions {
     // Names the application's data and cache folders under the XDG directories.
     std::string application_id;
     std::string program_name = "quillmere";
@@ -27,16 +28,18 @@ struct GtkPlatformOptions {
     std::string desktop_entry = "quillmere.desktop";
     // None for the program; test apps allow the certificate of their own loopback server.
     std::vector<AllowedCertificate> allowed_certificates = {};
+    // None for the program; the backend's own tests watch the engine objects it makes.
+    ObjectWatch watch_objects = {};
 };
 
-class GtkPlatform : public Platform {
+class DesktopPlatform : public Platform {
   public:
     // Throws std::runtime_error when no display can be opened or an allowed certificate is no
     // PEM certificate.
-    explicit GtkPlatform(GtkPlatformOptions options);
-    ~GtkPlatform() override;
-    GtkPlatform(const GtkPlatform&) = delete;
-    GtkPlatform& operator=(const GtkPlatform&) = delete;
+    explicit DesktopPlatform(DesktopPlatformOptions options);
+    ~DesktopPlatform() override;
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
     EventLoop& loop() override;
     std::unique_ptr<Window> create_window(const WindowDescription& description) override;
@@ -61,7 +64,8 @@ class GtkPlatform : public Platform {
     void forget_window(WindowId id);
 
   private:
-    std::shared_ptr<GtkDataContext> with_allowances(std::shared_ptr<GtkDataContext> context) const;
+    std::shared_ptr<DesktopDataContext> with_allowances(
+        std::shared_ptr<DesktopDataContext> context) const;
 
     struct State;
     std::unique_ptr<State> state_;

@@ -9,10 +9,10 @@
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 
 // Chosen items reach the loop as MenuActivated for `window`.
-GtkWidget* build_menu_bar(const MenuBar& menu, GtkAccelGroup* accelerators, GtkLoop& loop,
+GtkWidget* build_menu_bar(const MenuBar& menu, GtkAccelGroup* accelerators, DesktopLoop& loop,
                           WindowId window);
 
 }  // namespace velto::platform::gtk

@@ -9,22 +9,23 @@
 
 #include "platform/api/menu.hpp"
 #include "platform/api/window.hpp"
+#include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
 
-class GtkLoop;
+class DesktopLoop;
 class DesktopTheme;
 
-class GtkShellWindow : public Window {
+class DesktopWindow : public Window {
   public:
-    GtkShellWindow(GtkLoop& loop, WindowId id, const WindowDescription& description,
-                   GtkWindow* parent, const DesktopTheme& desktop,
-                   const std::optional<MenuBar>& menu);
-    ~GtkShellWindow() override;
-    GtkShellWindow(const GtkShellWindow&) = delete;
-    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+    DesktopWindow(DesktopLoop& loop, WindowId id, const WindowDescription& description,
+                  GtkWindow* parent, const DesktopTheme& desktop,
+                  const std::optional<MenuBar>& menu);
+    ~DesktopWindow() override;
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-    GtkWindow* gtk_window() const { return window_; }
+    GtkWindow* gtk_window() const { return window_.get(); }
     // The web view takes the space below the menu bar.
     void set_content(GtkWidget* content);
     void set_menu(const MenuBar& menu);
@@ -71,12 +72,12 @@ class GtkShellWindow : public Window {
     int menu_height() const;
     void apply_size_limits();
 
-    GtkLoop& loop_;
+    DesktopLoop& loop_;
     WindowId id_;
-    GtkWindow* window_;
-    GtkWidget* box_;
+    GOwned<GtkWindow> window_;
+    GtkWidget* box_;  // the window's, as is what it holds
     GtkWidget* menu_bar_ = nullptr;
-    GtkAccelGroup* accelerators_ = nullptr;
+    GOwned<GtkAccelGroup> accelerators_;
     bool visible_on_create_;
     bool maximizable_;
     bool minimizable_;
