@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "platform/gtk/desktop_launcher.hpp"
 #include "recording_handler.hpp"
+#include "test_files.hpp"
 
 namespace velto::platform::gtk {
 namespace {
@@ -31,10 +31,7 @@ std::vector<pid_t> children_of_this_process() {
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream file(entry.path() / "stat");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string stat = text.str();
+        const std::string stat = e2e::read_file(entry.path() / "stat");
         const auto after_name = stat.rfind(')');
         if (after_name == std::string::npos) {
             continue;

@@ -12,8 +12,14 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 }
 
 platform::SchemeResponse page_file(std::string_view directory, std::string_view path) {
+    if (path.find("..") != std::string_view::npos) {
+        return {404, {}, {}};
+    }
     std::ifstream file(std::string(directory) + std::string(path), std::ios::binary);
-    if (path.find("..") != std::string_view::npos || !file) {
+    if (!file) {
+        file.open(E2E_SHARED_PAGES_DIR + std::string(path), std::ios::binary);
+    }
+    if (!file) {
         return {404, {}, {}};
     }
     std::ostringstream content;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app_process.hpp"
-#include "http_test_server.hpp"
+#include "test_page_server.hpp"
 #include "x_display.hpp"
 
 namespace velto::e2e {
@@ -20,7 +20,7 @@ document.cookie = 'kept=yes; max-age=86400; path=/';
 fetch('/report?' + encodeURIComponent(found));
 </script>)";
 
-std::optional<std::string> one_launch(XDisplay& display, HttpTestServer& server,
+std::optional<std::string> one_launch(XDisplay& display, test::TestPageServer& server,
                                       const std::filesystem::path& home) {
     AppProcess app(QUILLMERE_E2E_APP, {server.url()},
                    {{"XDG_DATA_HOME", (home / "data").string()},
@@ -41,7 +41,7 @@ TEST(WebsiteData, CookiesAndLocalStorageOfTheMainWindowSurviveARestart) {
         std::filesystem::temp_directory_path() / ("quillmere-e2e-data-" + std::to_string(getpid()));
     std::filesystem::remove_all(home);
     XDisplay display;
-    HttpTestServer server(kPage);
+    test::TestPageServer server(kPage);
 
     EXPECT_EQ(one_launch(display, server, home), "storage=null;cookie=");
     EXPECT_EQ(one_launch(display, server, home), "storage=yes;cookie=kept=yes");

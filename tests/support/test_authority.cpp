@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quillmere::test {
+namespace velto::test {
 
 namespace {
 
@@ -135,4 +135,4 @@ void TestAuthority::write_to(const std::filesystem::path& directory) const {
     write_file(directory / "key.pem", private_key_pem);
 }
 
-}  // namespace quillmere::test
+}  // namespace velto::test

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quillmere::test {
+namespace velto::test {
 
 struct TestAuthority {
     std::string authority_pem;    // the root to trust
@@ -19,4 +19,4 @@ struct TestAuthority {
     void write_to(const std::filesystem::path& directory) const;
 };
 
-}  // namespace quillmere::test
+}  // namespace velto::test

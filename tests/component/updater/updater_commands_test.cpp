@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "context/build_application_context.hpp"
-#include "http_test_peers.hpp"
 #include "minisign_keys.hpp"
 #include "plugins/updater/updater_plugin.hpp"
 #include "shell/state/handle_table.hpp"
+#include "test_http_server.hpp"
 #include "window_commands/window_commands_fixture.hpp"
 
 namespace velto::testing {

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "app_process.hpp"
-#include "http_test_server.hpp"
+#include "page_reports.hpp"
+#include "test_files.hpp"
+#include "test_page_server.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -27,11 +27,9 @@ json run_page(const std::string& page, const std::string& name = "") {
     AppProcess app(BRIDGE_E2E_APP, {page, results.string()});
     const auto status = app.wait(std::chrono::seconds(60));
     EXPECT_EQ(status, 0) << page;
-    std::ifstream file(results);
-    std::stringstream text;
-    text << file.rdbuf();
+    const json report = read_report(results);
     std::filesystem::remove(results);
-    return json::parse(text.str(), nullptr, false);
+    return report;
 }
 
 json resolved(json value) {
@@ -104,17 +102,11 @@ TEST(BridgeE2e, BlockedSchemeSwitchesToTheScriptMessage) {
     EXPECT_EQ(results["channel"], channel_events("array"));
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A granted page that sends what no page should, and a frame of another origin inside it that
 // holds the real key: the process lives on, and the frame gets no command run on either road.
 TEST(BridgeE2e, HostilePagesAndFramesCannotEndTheProcessOrBorrowItsGrants) {
-    HttpTestServer frame_server(file_text(std::string(BRIDGE_PAGES_DIR) + "/foreign_frame.html"));
+    test::TestPageServer frame_server(
+        read_file(std::filesystem::path(BRIDGE_PAGES_DIR) / "foreign_frame.html"));
     const json results = run_page("hostile.html?frame=" + frame_server.url(), "hostile");
     ASSERT_TRUE(results.is_object()) << "the page reported nothing";
     EXPECT_EQ(results["outOfRange"]["status"], 500);

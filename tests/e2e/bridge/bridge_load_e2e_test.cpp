@@ -4,12 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "app_process.hpp"
+#include "page_reports.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -24,11 +23,9 @@ json run_load(const std::string& page) {
     std::filesystem::remove(results);
     AppProcess app(BRIDGE_LOAD_E2E_APP, {page, std::to_string(kCallsPerWindow), results.string()});
     EXPECT_EQ(app.wait(std::chrono::seconds(120)), 0) << page;
-    std::ifstream file(results);
-    std::stringstream text;
-    text << file.rdbuf();
+    const json report = read_report(results);
     std::filesystem::remove(results);
-    return json::parse(text.str(), nullptr, false);
+    return report;
 }
 
 void expect_every_call_answered_once_to_its_window(const json& results) {

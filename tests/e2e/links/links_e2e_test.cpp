@@ -8,15 +8,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_process.hpp"
+#include "page_reports.hpp"
 #include "recording_handler.hpp"
+#include "test_files.hpp"
+#include "wait_until.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -25,13 +26,6 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 using ::testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -56,14 +50,8 @@ class LinksE2e : public ::testing::Test {
         environment["XDG_CACHE_HOME"] = (home_ / "cache").string();
         AppProcess app(LINKS_E2E_APP, {(home_ / "results").string()}, environment);
         const auto report = home_ / "results" / "clicks.json";
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline && app.running()) {
-            if (fs::exists(report) && !read_file(report).empty()) {
-                return json::parse(read_file(report), nullptr, false);
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return nullptr;
+        wait_until([&] { return !app.running() || !read_file(report).empty(); }, 60s);
+        return read_report(report);
     }
 
     fs::path home_;

@@ -9,24 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 
 #include "app_process.hpp"
 #include "notification_server.hpp"
+#include "page_reports.hpp"
 
 namespace velto::e2e {
 namespace {
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 json rejected(std::string reason) {
     return {{"rejected", std::move(reason)}};
@@ -61,20 +53,7 @@ class NotificationsE2e : public ::testing::Test {
 
     // The page's report of `phase`, or null when none came (or a page failed).
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) {
-        const auto file = home_ / "results" / (phase + ".json");
-        const auto failed = home_ / "results" / "failed.json";
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(file) && !read_file(file).empty()) {
-                return json::parse(read_file(file), nullptr, false);
-            }
-            if (std::filesystem::exists(failed)) {
-                ADD_FAILURE() << "the page failed: " << read_file(failed);
-                return nullptr;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return nullptr;
+        return wait_for_report(home_ / "results", phase, limit);
     }
 
     std::filesystem::path home_;

@@ -13,46 +13,38 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "app_process.hpp"
 #include "test_authority.hpp"
-#include "tls_test_server.hpp"
+#include "test_files.hpp"
+#include "test_http_server.hpp"
+#include "wait_until.hpp"
 
 namespace velto::e2e {
 namespace {
 
 using json = nlohmann::json;
-using quillmere::test::TestAuthority;
-using quillmere::test::TestRequest;
-using quillmere::test::TestResponse;
-using quillmere::test::TlsTestServer;
+using test::TestAuthority;
+using test::TestHttpServer;
+using test::TestReply;
+using test::TestRequest;
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The pages, every meeting room the meeting page; a page's report is a POST to /report/<phase>.
-TestResponse answer(const TestRequest& request) {
+TestReply answer(const TestRequest& request) {
     if (request.method == "POST" && request.target.starts_with("/report/")) {
-        return TestResponse{.status = 204, .headers = {}, .body = {}};
+        return TestReply{.status = 204};
     }
     const char* page = request.target == "/"                         ? "main.html"
                        : request.target.starts_with("/meetingroom/") ? "meeting.html"
                                                                      : nullptr;
     if (page == nullptr) {
-        return TestResponse{.status = 404, .headers = {}, .body = {}};
+        return TestReply{.status = 404};
     }
-    return TestResponse{.status = 200,
-                        .headers = {{"Content-Type", "text/html"}},
-                        .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / page)};
+    return TestReply{.headers = {{"Content-Type", "text/html"}},
+                     .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / page)};
 }
 
 // The service's pages on its development site as a build for "localhost" names it: the grant
@@ -82,8 +74,8 @@ class RemotePages : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(home_);
-        server_ = std::make_unique<TlsTestServer>(
-            answer, authority_, quillmere::test::ListenAddress{"127.0.0.1", 3000});
+        server_ = std::make_unique<TestHttpServer>(answer, authority_,
+                                                   test::ListenAddress{"127.0.0.1", 3000});
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
 
@@ -101,23 +93,26 @@ class RemotePages : public ::testing::Test {
 
     // The body of the page's report of `phase`, or null when none came in time.
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& request : server_->requests()) {
-                if (request.method == "POST" && request.target == "/report/" + phase) {
-                    return json::parse(request.body, nullptr, false);
+        json report = nullptr;
+        wait_until(
+            [&] {
+                for (const auto& request : server_->requests()) {
+                    if (request.method == "POST" && request.target == "/report/" + phase) {
+                        report = json::parse(request.body, nullptr, false);
+                        return true;
+                    }
                 }
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return nullptr;
+                return false;
+            },
+            limit);
+        return report;
     }
 
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
                                         ("quillmere-remote-e2e-" + std::to_string(getpid()));
     const TestAuthority authority_ = TestAuthority::make();
     const PortLock port_lock_;
-    std::unique_ptr<TlsTestServer> server_;
+    std::unique_ptr<TestHttpServer> server_;
 };
 
 TEST_F(RemotePages, TheServicesPagesGetTheirGrantsAMeetingWindowAndTheOwnPages) {

@@ -5,15 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 
 #include "app_process.hpp"
-#include "http_test_peers.hpp"
 #include "minisign_keys.hpp"
+#include "page_reports.hpp"
+#include "test_files.hpp"
+#include "test_http_server.hpp"
 #include "update_archive.hpp"
 
 namespace velto::e2e {
@@ -22,25 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-std::optional<json> wait_for_report(const fs::path& file, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto text = read_file(file);
-        if (!text.empty()) {
-            return json::parse(text, nullptr, false);
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-}
 
 // A feed that offers one archive with one signature, or nothing (204).
 class Feed {
@@ -99,7 +79,11 @@ class UpdaterE2e : public ::testing::Test {
                        {{"XDG_DATA_HOME", (home_ / "data").string()},
                         {"XDG_CACHE_HOME", (home_ / "cache").string()},
                         {"TMPDIR", (home_ / "tmp").string()}});
-        return wait_for_report(results / "update.json", 90s);
+        const auto report = results / "update.json";
+        if (!wait_for_file(report, 90s)) {
+            return std::nullopt;
+        }
+        return read_report(report);
     }
 
     std::string new_archive() const {

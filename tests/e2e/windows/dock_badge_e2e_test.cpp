@@ -6,37 +6,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 
 #include "app_process.hpp"
+#include "bus_monitor.hpp"
+#include "test_files.hpp"
+#include "wait_until.hpp"
 
 namespace velto::e2e {
 namespace {
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // Each Update signal in a dbus-monitor log as "<application> <count> <visible>".
 std::vector<std::string> updates_in(const std::string& log) {
@@ -72,10 +53,7 @@ class DockBadge : public ::testing::Test {
 TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
     const auto log = home / "bus.log";
-    AppProcess monitor("/bin/sh", {"-c",
-                                   "exec dbus-monitor --session "
-                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
-                                       log.string()});
+    const auto monitor = monitor_launcher_entry(log);
     ASSERT_TRUE(
         wait_until([&] { return read_file(log).find("NameAcquired") != std::string::npos; }, 30s))
         << "dbus-monitor did not start";

@@ -9,14 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include <X11/keysym.h>
 
 #include "app_process.hpp"
+#include "bus_monitor.hpp"
 #include "fake_appearance_portal.hpp"
 #include "held_bus.hpp"
+#include "page_reports.hpp"
+#include "test_files.hpp"
+#include "wait_until.hpp"
 #include "window_state_agent.hpp"
 #include "x_display.hpp"
 
@@ -27,24 +30,6 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kMeeting = "meeting-ckq7f2x9a0001abcdefghijkl";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(path) && !read_file(path).empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
 
 json rejected(std::string reason) {
     return {{"rejected", std::move(reason)}};
@@ -61,19 +46,7 @@ class WindowsE2e : public ::testing::Test {
 
     // The page's report of `phase`, or null when none came (or the page failed).
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) {
-        const auto file = home_ / "results" / (phase + ".json");
-        const auto failed = home_ / "results" / "failed.json";
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (wait_for_file(file, 100ms)) {
-                return json::parse(read_file(file), nullptr, false);
-            }
-            if (std::filesystem::exists(failed)) {
-                ADD_FAILURE() << "the page failed: " << read_file(failed);
-                return nullptr;
-            }
-        }
-        return nullptr;
+        return wait_for_report(home_ / "results", phase, limit);
     }
 
     std::map<std::string, std::string> environment() const {
@@ -94,10 +67,7 @@ class WindowsE2e : public ::testing::Test {
 TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximize) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
     const auto bus_log = home_ / "bus.log";
-    AppProcess monitor("/bin/sh", {"-c",
-                                   "exec dbus-monitor --session "
-                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
-                                       bus_log.string()});
+    const auto monitor = monitor_launcher_entry(bus_log);
     WindowStateAgent agent;
     XDisplay display;
     AppProcess app(WINDOWS_E2E_APP, {(home_ / "results").string()}, environment());
@@ -128,11 +98,7 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     EXPECT_GT(opened["webviewSize"]["height"].get<int>(), 0) << opened["webviewSize"];
 
     // The badge's count reached the launcher entry on the session bus.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (read_file(bus_log).find("int64 5") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    wait_until([&] { return read_file(bus_log).find("int64 5") != std::string::npos; }, 10s);
     const auto signals = read_file(bus_log);
     EXPECT_NE(signals.find("member=Update"), std::string::npos) << signals;
     EXPECT_NE(signals.find("int64 5"), std::string::npos) << signals;
@@ -253,10 +219,7 @@ TEST_F(WindowsE2e, TheBadgeWaitsForASlowBusWithoutHoldingUpThePageAndTheLastCoun
     const char* real_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_NE(real_bus, nullptr) << "run under dbus-run-session";
     const auto bus_log = home_ / "bus.log";
-    AppProcess monitor("/bin/sh", {"-c",
-                                   "exec dbus-monitor --session "
-                                   "\"interface='com.canonical.Unity.LauncherEntry'\" > " +
-                                       bus_log.string()});
+    const auto monitor = monitor_launcher_entry(bus_log);
     HeldBus slow_bus(real_bus, home_ / "slow-bus");
     auto environment = this->environment();
     environment["DBUS_SESSION_BUS_ADDRESS"] = slow_bus.address();
@@ -276,11 +239,7 @@ TEST_F(WindowsE2e, TheBadgeWaitsForASlowBusWithoutHoldingUpThePageAndTheLastCoun
     EXPECT_TRUE(seen["title"].is_string()) << seen["title"];
 
     slow_bus.release();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (badge_counts(read_file(bus_log)).empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    wait_until([&] { return !badge_counts(read_file(bus_log)).empty(); }, 20s);
     std::this_thread::sleep_for(500ms);  // any later signal would be there by now
     EXPECT_EQ(badge_counts(read_file(bus_log)), std::vector<long>{3}) << read_file(bus_log);
 

@@ -5,8 +5,9 @@
 
 #include <map>
 
-#include "http_test_peers.hpp"
 #include "plugins/updater/root_certificates.hpp"
+#include "test_forward_proxy.hpp"
+#include "test_http_server.hpp"
 
 namespace velto {
 namespace {
@@ -15,8 +16,8 @@ using test::TestHttpServer;
 using test::TestReply;
 using test::TestRequest;
 
-const test::TestCertificates& certificates() {
-    static const auto made = test::make_test_certificates();
+const test::TestAuthority& authority() {
+    static const auto made = test::TestAuthority::make();
     return made;
 }
 
@@ -38,7 +39,7 @@ std::unique_ptr<TestHttpServer> serve(std::map<std::string, TestReply> replies) 
             return found != replies.end() ? found->second
                                           : TestReply{.status = 404, .reason = "Not Found"};
         },
-        certificates());
+        authority());
 }
 
 EnvironmentLookup environment(std::map<std::string, std::string, std::less<>> variables = {}) {
@@ -61,7 +62,7 @@ UpdateCheck check_of(const TestHttpServer& server, std::vector<std::string> path
 }
 
 UpdaterTransport trusting_test_authority(EnvironmentLookup lookup = environment()) {
-    return {certificates().authority_pem, std::move(lookup)};
+    return {authority().authority_pem, std::move(lookup)};
 }
 
 TEST(UpdateCheck, EndpointSequences) {
@@ -126,7 +127,7 @@ TEST(UpdateCheck, FollowsTenRedirectsButNotEleven) {
                              .reason = "Found",
                              .headers = {{"Location", "/hop/" + std::to_string(left - 1)}}};
         },
-        certificates());
+        authority());
     EXPECT_TRUE(check_for_update(check_of(*server, {"/hop/10"}), trusting_test_authority()));
     EXPECT_EQ(check_for_update(check_of(*server, {"/hop/11"}), trusting_test_authority()).error(),
               "error following redirect for url (" + server->url("/hop/0") + ")");

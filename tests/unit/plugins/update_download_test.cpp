@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_test_peers.hpp"
 #include "minisign_keys.hpp"
+#include "test_http_server.hpp"
 
 namespace velto {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 using nlohmann::json;
 using test::TestReply;
 
-const test::TestCertificates& certificates() {
-    static const auto made = test::make_test_certificates();
+const test::TestAuthority& authority() {
+    static const auto made = test::TestAuthority::make();
     return made;
 }
 
@@ -31,14 +31,14 @@ class UpdateDownload : public ::testing::Test {
   protected:
     Download download(TestReply reply, std::string signature) {
         server_ = std::make_unique<test::TestHttpServer>(
-            [reply](const test::TestRequest&) { return reply; }, certificates());
+            [reply](const test::TestRequest&) { return reply; }, authority());
         update_.download_url = parse_web_address(server_->url("/u.tar.gz")).value();
         update_.signature = std::move(signature);
         update_.public_key = keys().public_key();
         Download done;
         done.result =
             download_update(update_, [&](const json& event) { done.events.push_back(event); },
-                            {certificates().authority_pem,
+                            {authority().authority_pem,
                              [](std::string_view) { return std::optional<std::string>(); }});
         return done;
     }

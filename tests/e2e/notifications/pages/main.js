@@ -11,17 +11,6 @@ window.addEventListener('unhandledrejection', (event) => {
   unhandledRejections.push(String(event.reason))
 })
 
-async function until(check, limitMs) {
-  const end = Date.now() + limitMs
-  while (Date.now() < end) {
-    if (check()) {
-      return true
-    }
-    await wait(50)
-  }
-  return false
-}
-
 run('main', async () => {
   const r = {}
   r.granted = await until(() => Notification.permission === 'granted', 10000)

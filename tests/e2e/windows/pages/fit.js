@@ -1,19 +1,6 @@
 // How the main window fits the desktop, as its page measures it: the theme, the content
 // area, and key presses the page takes or leaves to the menu. Each phase ends with a report.
-const internals = window.__VELTO_INTERNALS__
 const text = document.getElementById('text')
-
-function invoke(command, args) {
-  return internals.invoke(command, args)
-}
-
-function report(phase, results) {
-  return invoke('plugin:e2e|report', { phase, results })
-}
-
-function wait(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms))
-}
 
 // The viewport once the window has its size: two equal readings in a row.
 async function settledViewport() {
@@ -55,7 +42,7 @@ function textAfterUndo(limitMs) {
   })
 }
 
-async function run() {
+async function phases() {
   text.focus()
   document.execCommand('insertText', false, 'hello')
   const taken = nextControlKey(true)
@@ -77,4 +64,4 @@ async function run() {
   await report('left', { key: leftKey, text: await textAfterUndo(5000) })
 }
 
-run().catch((error) => report('failed', String(error && error.stack ? error.stack : error)))
+phases().catch(reportFailure)

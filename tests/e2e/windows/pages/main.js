@@ -1,38 +1,7 @@
 // What the web client does with windows, from a page of the main window; each phase ends
 // with a report to the test plug-in.
-const internals = window.__VELTO_INTERNALS__
 const meetingId = 'ckq7f2x9a0001abcdefghijkl'
 const meetingLabel = 'meeting-' + meetingId
-
-function invoke(command, args) {
-  return internals.invoke(command, args)
-}
-
-function settle(promise) {
-  return promise.then(
-    (value) => ({ resolved: value }),
-    (reason) => ({ rejected: reason })
-  )
-}
-
-function wait(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms))
-}
-
-async function until(check, limitMs) {
-  const end = Date.now() + limitMs
-  while (Date.now() < end) {
-    if (await check()) {
-      return true
-    }
-    await wait(100)
-  }
-  return false
-}
-
-function report(phase, results) {
-  return invoke('plugin:e2e|report', { phase, results })
-}
 
 function openMeeting() {
   return settle(
@@ -114,10 +83,10 @@ async function doubleClicking() {
   await report('double-click', r)
 }
 
-async function run() {
+async function phases() {
   await opening()
   await reopening()
   await doubleClicking()
 }
 
-run().catch((error) => report('failed', String(error && error.stack ? error.stack : error)))
+phases().catch(reportFailure)

@@ -1,26 +1,6 @@
 // The main window's theme as the desktop portal turns it: the answer, what the page's styles
 // see, and the events the page hears.
-const internals = window.__VELTO_INTERNALS__
 const heard = []
-
-function invoke(command, args) {
-  return internals.invoke(command, args)
-}
-
-function report(phase, results) {
-  return invoke('plugin:e2e|report', { phase, results })
-}
-
-async function until(check, limitMs) {
-  const end = Date.now() + limitMs
-  while (Date.now() < end) {
-    if (await check()) {
-      return true
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-  return false
-}
 
 async function seen() {
   return {
@@ -30,7 +10,7 @@ async function seen() {
   }
 }
 
-async function run() {
+async function phases() {
   const handler = internals.transformCallback((event) => heard.push(event.payload))
   await invoke('plugin:event|listen', {
     event: 'velto://theme-changed',
@@ -45,4 +25,4 @@ async function run() {
   await report('light', await seen())
 }
 
-run().catch((error) => report('failed', String(error && error.stack ? error.stack : error)))
+phases().catch(reportFailure)

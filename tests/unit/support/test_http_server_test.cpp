@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tls_test_server.hpp"
+#include "test_http_server.hpp"
 
-namespace quillmere::test {
+namespace velto::test {
 namespace {
 
 struct Fetched {
@@ -39,15 +39,15 @@ Fetched fetch(const std::string& url, const std::string* authority_pem) {
     return fetched;
 }
 
-TestResponse echo(const TestRequest& request) {
+TestReply echo(const TestRequest& request) {
     return {.status = 201,
             .headers = {{"X-Test", "yes"}},
             .body = request.method + " " + request.target};
 }
 
-TEST(TlsTestServer, AnswersAClientThatTrustsTheTestAuthorityByNameAndAddress) {
+TEST(TestHttpServer, AnswersAClientThatTrustsTheTestAuthorityByNameAndAddress) {
     const TestAuthority authority = TestAuthority::make();
-    TlsTestServer server(echo, authority);
+    TestHttpServer server(echo, authority);
     for (const char* host : {"127.0.0.1", "localhost"}) {
         const Fetched fetched =
             fetch(server.origin_for_host(host) + "/feed?x=1", &authority.authority_pem);
@@ -59,16 +59,16 @@ TEST(TlsTestServer, AnswersAClientThatTrustsTheTestAuthorityByNameAndAddress) {
     EXPECT_EQ(server.requests()[0].header("host"), "127.0.0.1:" + std::to_string(server.port()));
 }
 
-TEST(TlsTestServer, IsRefusedByAClientThatTrustsOnlyTheSystemRoots) {
-    TlsTestServer server(echo, TestAuthority::make());
+TEST(TestHttpServer, IsRefusedByAClientThatTrustsOnlyTheSystemRoots) {
+    TestHttpServer server(echo, TestAuthority::make());
     EXPECT_EQ(fetch(server.origin() + "/", nullptr).code, CURLE_PEER_FAILED_VERIFICATION);
 }
 
-TEST(TlsTestServer, ServesPlainHttpWithoutAnAuthority) {
-    TlsTestServer server(echo, std::nullopt);
+TEST(TestHttpServer, ServesPlainHttpWithoutAnAuthority) {
+    TestHttpServer server(echo, std::nullopt);
     EXPECT_EQ(server.origin().rfind("http://", 0), 0u);
     EXPECT_EQ(fetch(server.origin() + "/plain", nullptr).body, "GET /plain");
 }
 
 }  // namespace
-}  // namespace quillmere::test
+}  // namespace velto::test
