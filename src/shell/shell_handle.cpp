@@ -128,14 +128,11 @@ void ShellHandle::evaluate_script(std::string_view webview_label, std::string sc
 
 void ShellHandle::evaluate_in_document(std::string_view webview_label, std::uint64_t document,
                                        std::string script) const {
-    (void)run_on_main_thread(
-        [shell = shell_, label = std::string(webview_label), document, script = std::move(script)] {
-            shell->flush_answers(label);
-            auto* webview = ShellHandle(shell).native_webview(label);
-            if (webview != nullptr && webview->document() == document) {
-                webview->evaluate_script(script);
-            }
-        });
+    (void)run_on_main_thread([shell = shell_, label = std::string(webview_label), document,
+                              script = std::move(script)]() mutable {
+        shell->flush_answers(label);
+        shell->evaluate_in_document(label, {{document, std::move(script)}});
+    });
 }
 
 void ShellHandle::answer_in_document(std::string_view webview_label, std::uint64_t document,

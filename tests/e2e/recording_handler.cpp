@@ -5,16 +5,11 @@
 #include <thread>
 
 #include "test_files.hpp"
-#include "whole_file.hpp"
 
 namespace velto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& text) {
-    write_whole_file(path, text);
-}
 
 std::vector<std::string> split_arguments(const std::string& text) {
     std::vector<std::string> arguments;
@@ -43,7 +38,7 @@ RecordingHandler::RecordingHandler(const fs::path& home) : home_(home), records_
     fs::create_directories(home_ / "config");
 
     const auto program = home_ / "record-open";
-    write_file(
+    write_whole_file(
         program,
         "#!/bin/sh\n"
         "out=\"" +
@@ -65,10 +60,10 @@ RecordingHandler::RecordingHandler(const fs::path& home) : home_(home), records_
         types += std::string("x-scheme-handler/") + scheme + ";";
         defaults += std::string("x-scheme-handler/") + scheme + "=quillmere-recorder.desktop\n";
     }
-    write_file(applications / "quillmere-recorder.desktop",
-               "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" +
-                   program.string() + " %u\nMimeType=" + types + "\n");
-    write_file(applications / "mimeapps.list", defaults);
+    write_whole_file(applications / "quillmere-recorder.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" +
+                         program.string() + " %u\nMimeType=" + types + "\n");
+    write_whole_file(applications / "mimeapps.list", defaults);
 }
 
 std::map<std::string, std::string> RecordingHandler::environment() const {

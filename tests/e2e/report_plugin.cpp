@@ -4,7 +4,7 @@
 #include "context/access/built_in_permissions.hpp"
 #include "shell/builder/plugin_builder.hpp"
 #include "support/glob.hpp"
-#include "whole_file.hpp"
+#include "test_files.hpp"
 
 namespace velto::e2e {
 

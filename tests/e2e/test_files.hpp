@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace velto::e2e {
 
@@ -12,5 +13,9 @@ std::string read_file(const std::filesystem::path& path);
 
 // Waits until the file is there and not empty.
 bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit);
+
+// Writes beside `path`, then renames over it: a test polling for the file sees none of it or
+// all of it.
+void write_whole_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace velto::e2e

@@ -16,8 +16,8 @@
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
+#include "test_files.hpp"
 #include "test_shell.hpp"
-#include "whole_file.hpp"
 
 namespace {
 

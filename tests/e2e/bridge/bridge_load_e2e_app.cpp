@@ -11,8 +11,8 @@
 #include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/run.hpp"
+#include "test_files.hpp"
 #include "test_shell.hpp"
-#include "whole_file.hpp"
 
 namespace {
 
