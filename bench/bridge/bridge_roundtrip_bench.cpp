@@ -1,7 +1,7 @@
 // Invoke round trips in the real web view against the engine's bare floor, each road in the
 // same run: sequential calls (mean from the whole run's time, p99 from the page clock) and a
-// burst of calls in flight at once. Each side runs in fresh processes of the bench app, the
-// best of several rounds and runs counting.
+// burst of calls in flight at once. Each side runs in fresh processes of the bench app: the best
+// of several rounds within a process, the median over processes.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,41 +35,51 @@ json measure(const std::string& kind, const std::string& road) {
     return json::parse(text.str(), nullptr, false);
 }
 
-// The better of two runs for each field; runs alternate, so a busy spell hits both sides.
-json best_of(const json& a, const json& b) {
-    if (!a.is_object()) {
-        return b;
-    }
-    json best = a;
-    for (const char* field : {"sequentialMs", "burstMs"}) {
-        best[field] = std::min(a[field].get<double>(), b[field].get<double>());
-    }
-    if (b["sequentialMs"].get<double>() < a["sequentialMs"].get<double>()) {
-        best["p99Ms"] = b["p99Ms"];
-    }
-    return best;
+// The median of each field over a side's starts. Within a start the page keeps its best round;
+// between starts the figures vary by a quarter on a shared machine, and a side's single luckiest
+// start would decide a best-of.
+json median_of(std::vector<json> runs) {
+    json median = runs.front();
+    const auto middle = runs.size() / 2;
+    const auto by = [](const char* field) {
+        return [field](const json& a, const json& b) {
+            return a[field].get<double>() < b[field].get<double>();
+        };
+    };
+    std::ranges::nth_element(runs, runs.begin() + middle, by("burstMs"));
+    median["burstMs"] = runs[middle]["burstMs"];
+    std::ranges::nth_element(runs, runs.begin() + middle, by("sequentialMs"));
+    median["sequentialMs"] = runs[middle]["sequentialMs"];
+    median["p99Ms"] = runs[middle]["p99Ms"];
+    return median;
 }
+
+struct Side {
+    std::string kind;
+    std::vector<json> runs;
+};
 
 // Runs the floor and the invoke side by side; the time shown is invoke's mean per call.
 void round_trips(benchmark::State& state, const std::string& road) {
-    constexpr int kProcesses = 3;
+    // Starts alternate between the sides, so a busy spell hits each of them.
+    constexpr int kStarts = 5;
     for (auto _ : state) {
-        json floor;
-        json invoke;
-        json contract;
-        for (int run = 0; run < kProcesses; ++run) {
-            const json floor_run = measure("floor", road);
-            const json invoke_run = measure("invoke", road);
-            const json contract_run = road == "fallback" ? measure("contract", road) : json();
-            if (!floor_run.is_object() || !invoke_run.is_object() ||
-                (road == "fallback" && !contract_run.is_object())) {
-                state.SkipWithError("a measured run did not report");
-                return;
-            }
-            floor = best_of(floor, floor_run);
-            invoke = best_of(invoke, invoke_run);
-            contract = best_of(contract, contract_run);
+        std::vector<Side> sides{{"floor", {}}, {"invoke", {}}};
+        if (road == "fallback") {
+            sides.push_back({"contract", {}});
         }
+        for (int start = 0; start < kStarts; ++start) {
+            for (Side& side : sides) {
+                json run = measure(side.kind, road);
+                if (!run.is_object()) {
+                    state.SkipWithError("a measured run did not report");
+                    return;
+                }
+                side.runs.push_back(std::move(run));
+            }
+        }
+        const json floor = median_of(sides[0].runs);
+        const json invoke = median_of(sides[1].runs);
         const auto per_call_us = [](const json& run) {
             return run["sequentialMs"].get<double>() * 1000.0 / run["calls"].get<double>();
         };
@@ -82,9 +93,12 @@ void round_trips(benchmark::State& state, const std::string& road) {
         state.counters["invoke_burst_ms"] = burst_ms(invoke);
         state.counters["floor_burst_ms"] = burst_ms(floor);
         state.counters["burst_ratio"] = burst_ms(invoke) / burst_ms(floor);
-        if (contract.is_object()) {
+        if (sides.size() > 2) {
+            const json contract = median_of(sides[2].runs);
             state.counters["contract_mean_us"] = per_call_us(contract);
             state.counters["contract_burst_ms"] = burst_ms(contract);
+            state.counters["contract_mean_ratio"] = per_call_us(contract) / per_call_us(floor);
+            state.counters["contract_burst_ratio"] = burst_ms(contract) / burst_ms(floor);
         }
     }
 }

@@ -2,7 +2,9 @@
 // clock per call for the tail) and one burst of calls in flight at once.
 const params = new URLSearchParams(location.search)
 // "invoke"; "floor"; or "contract", the floor with the message and answer script in the
-// bridge's own forms (fallback road), which tells the engine's cost of those forms apart.
+// bridge's own forms (fallback road), which tells the engine's cost of those forms apart. The
+// bare answer is a call with one JSON argument, a script the engine runs without compiling it;
+// the bridge's answer passes two, so each one is compiled.
 const kind = params.get('kind')
 const road = location.pathname.includes('fallback') ? 'fallback' : 'scheme'
 const sequential = Number(params.get('calls') || 3000)
