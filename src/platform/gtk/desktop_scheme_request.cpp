@@ -88,8 +88,10 @@ void route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     owner->handle_scheme_request(request);
 }
 
-SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, const ObjectWatch& watch) {
-    SchemeRequest read;
+AcceptedRequest accept_scheme_request(WebKitURISchemeRequest* request, DesktopLoop& loop,
+                                      const ObjectWatch& watch) {
+    AcceptedRequest accepted;
+    SchemeRequest& read = accepted.request;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     read.method = method == nullptr ? "GET" : method;
     read.uri = webkit_uri_scheme_request_get_uri(request);
@@ -101,16 +103,11 @@ SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, const ObjectW
             },
             &read.headers);
     }
+    // One reference for the body and the answer, released once both are done.
+    auto held = std::make_shared<HeldRequest>(request);
     // Read on demand only: the getter ends the process on Blob and file bodies.
-    auto held = std::make_shared<HeldRequest>(request);
     read.body = SchemeBody([held, watch] { return read_body(held->request.get(), watch); });
-    return read;
-}
-
-SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop,
-                              const ObjectWatch& watch) {
-    auto held = std::make_shared<HeldRequest>(request);
-    return SchemeResponder([held, &loop, watch](SchemeResponse answer) {
+    accepted.responder = SchemeResponder([held, &loop, watch](SchemeResponse answer) {
         if (loop.is_main_thread()) {
             finish(held->request.get(), answer, watch);
             return;
@@ -120,6 +117,7 @@ SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop
             finish(held->request.get(), answer, watch);
         });
     });
+    return accepted;
 }
 
 }  // namespace velto::platform::gtk

@@ -14,10 +14,14 @@ class DesktopLoop;
 // The callback registered on every web context.
 void route_scheme_request(WebKitURISchemeRequest* request, gpointer);
 
-SchemeRequest read_scheme_request(WebKitURISchemeRequest* request, const ObjectWatch& watch);
+// The request as the handler reads it, and the responder whose answer reaches the request on
+// the main thread, from whatever thread.
+struct AcceptedRequest {
+    SchemeRequest request;
+    SchemeResponder responder;
+};
 
-// A responder whose answer reaches the request on the main thread, from whatever thread.
-SchemeResponder responder_for(WebKitURISchemeRequest* request, DesktopLoop& loop,
-                              const ObjectWatch& watch);
+AcceptedRequest accept_scheme_request(WebKitURISchemeRequest* request, DesktopLoop& loop,
+                                      const ObjectWatch& watch);
 
 }  // namespace velto::platform::gtk

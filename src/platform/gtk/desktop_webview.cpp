@@ -144,14 +144,13 @@ DesktopWebView* DesktopWebView::of(WebKitWebView* view) {
 void DesktopWebView::handle_scheme_request(WebKitURISchemeRequest* request) {
     tell(watch_, request);
     const std::string scheme = text_of(webkit_uri_scheme_request_get_scheme(request));
-    auto responder = responder_for(request, loop_, watch_);
+    auto accepted = accept_scheme_request(request, loop_, watch_);
     const auto handler = description_.schemes.find(scheme);
     if (handler == description_.schemes.end() || !handler->second) {
-        responder.respond(SchemeResponse{404, {}, {}});
+        accepted.responder.respond(SchemeResponse{404, {}, {}});
         return;
     }
-    auto read = read_scheme_request(request, watch_);
-    loop_.guarded([&] { handler->second(std::move(read), responder); });
+    loop_.guarded([&] { handler->second(std::move(accepted.request), accepted.responder); });
 }
 
 void DesktopWebView::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
