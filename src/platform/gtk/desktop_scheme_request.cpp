@@ -21,7 +21,7 @@ SchemeBody::Read read_body(WebKitURISchemeRequest* request, const ObjectWatch& w
         return body;
     }
     tell(watch, stream.get());
-    std::array<std::uint8_t, 16384> chunk{};
+    std::array<std::uint8_t, 16384> chunk;  // only the part each read fills is used
     while (true) {
         GOwned<GError> error;
         const auto read =
