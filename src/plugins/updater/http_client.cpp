@@ -109,7 +109,8 @@ bool configure(CURL* easy, const HttpGet& request, const std::string& address,
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The feed is not signed: a redirect that left https would let the path hold updates back.
+    set(CURLOPT_REDIR_PROTOCOLS_STR, request.address.scheme == "https" ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, 10L);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -189,6 +190,11 @@ std::expected<HttpHead, std::string> http_get(const HttpGet& request, const Http
     if (result == CURLE_TOO_MANY_REDIRECTS) {
         return std::unexpected(for_url("error following redirect",
                                        failed_url(easy.get(), CURLINFO_REDIRECT_URL, address)));
+    }
+    // The first address is always http or https: only a redirect reaches another scheme.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL) {
+        return std::unexpected(for_url("error following redirect",
+                                       failed_url(easy.get(), CURLINFO_EFFECTIVE_URL, address)));
     }
     if (result != CURLE_OK) {
         const char* kind =

@@ -1,6 +1,6 @@
 // One GET with a new HTTP client each time: the updater's own User-Agent, TLS 1.2 or later
-// trusting only the given roots, HTTP/1.1, at most 10 redirects over http(s), no compressed
-// answer asked for, and exactly the proxy the caller chose. Blocks the calling thread.
+// trusting only the given roots, HTTP/1.1, at most 10 redirects (never from https to http), no
+// compressed answer asked for, and exactly the proxy the caller chose. Blocks the calling thread.
 #pragma once
 
 #include <chrono>

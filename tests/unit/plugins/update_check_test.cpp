@@ -133,6 +133,26 @@ TEST(UpdateCheck, FollowsTenRedirectsButNotEleven) {
               "error following redirect for url (" + server->url("/hop/0") + ")");
 }
 
+// The feed is unsigned: a redirect may not leave https, while one from http to https is fine.
+TEST(UpdateCheck, RedirectsNeverLeaveHttps) {
+    const TestHttpServer plain([](const TestRequest&) { return manifest("3.2.0"); }, std::nullopt);
+    const auto secure =
+        serve({{"/feed",
+                {.status = 302, .reason = "Found", .headers = {{"Location", plain.url("/feed")}}}},
+               {"/valid", manifest("3.2.0")}});
+    EXPECT_EQ(check_for_update(check_of(*secure, {"/feed"}), trusting_test_authority()).error(),
+              "error following redirect for url (" + plain.url("/feed") + ")");
+    EXPECT_TRUE(plain.requests().empty());
+
+    const TestHttpServer upgrading(
+        [&](const TestRequest&) {
+            return TestReply{
+                .status = 302, .reason = "Found", .headers = {{"Location", secure->url("/valid")}}};
+        },
+        std::nullopt);
+    EXPECT_TRUE(check_for_update(check_of(upgrading, {"/feed"}), trusting_test_authority()));
+}
+
 TEST(UpdateCheck, TimeOutLimitsTheWholeRequest) {
     const auto server =
         serve({{"/slow", {.body = "{}", .delay = std::chrono::milliseconds(1500)}}});
