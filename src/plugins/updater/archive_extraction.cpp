@@ -2,7 +2,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <optional>
@@ -138,6 +144,48 @@ std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
     }
 }
 
+// Opens `relative` under the folder `root`, following links, but never above it.
+int open_beneath(int root, const std::filesystem::path& relative) {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH;
+    return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+}
+
+// Each link checked alone can stay inside while a chain of them leaves ("up -> .." and then
+// "out -> up/d/up/../../x"): every link is resolved in the tree as unpacked, the others
+// included. A dangling or looping link stays inside; it opens nothing.
+std::expected<void, std::string> links_stay_inside(const std::filesystem::path& into) {
+    const int root = ::open(into.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    }
+    std::error_code error;
+    std::expected<void, std::string> outcome;
+    for (std::filesystem::recursive_directory_iterator it(into, error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_symlink(error)) {
+            continue;
+        }
+        const auto relative = it->path().lexically_relative(into);
+        const int opened = open_beneath(root, relative);
+        if (opened >= 0) {
+            ::close(opened);
+        } else if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+            // Anything else, a kernel without the call included, is not proof that it stays.
+            outcome = std::unexpected(refused(
+                relative.string(), errno == EXDEV ? "its link points outside the update directory"
+                                                  : "its link cannot be resolved"));
+            break;
+        }
+    }
+    ::close(root);
+    if (outcome && error) {
+        return std::unexpected(error.message());
+    }
+    return outcome;
+}
+
 }  // namespace
 
 std::expected<void, std::string> extract_update_archive(std::span<const std::uint8_t> bytes,
@@ -188,7 +236,7 @@ std::expected<void, std::string> extract_update_archive(std::span<const std::uin
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
         return std::unexpected(archive_text(writer.get()));
     }
-    return {};
+    return links_stay_inside(into);
 }
 
 }  // namespace velto

@@ -49,7 +49,8 @@ std::expected<void, std::string> install_one_at_a_time(const UpdaterState& state
                                                        std::span<const std::uint8_t> archive,
                                                        const PendingUpdate& update) {
     std::lock_guard lock(*state.install_lock);
-    return install_update(archive, update.bundle_path, process_install_environment());
+    return install_update(archive, update.bundle_path,
+                          process_install_environment(state.authorization_program));
 }
 
 // Steps 1 to 3 of a download: the arguments, the working copy of the update, and the

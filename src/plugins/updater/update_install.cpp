@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 
+#include "plugins/updater/admin_swap.hpp"
 #include "plugins/updater/app_bundle.hpp"
 #include "plugins/updater/archive_extraction.hpp"
+#include "plugins/updater/install_work_folder.hpp"
 
 extern char** environ;
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kAdminMoveFailed = "Failed to move the new app into place";
+constexpr std::string_view kInstallTreeSuffix = ".app";
 
 std::optional<std::error_code> fault_at(const InstallEnvironment& environment, InstallStep step) {
     return environment.fault ? environment.fault(step) : std::nullopt;
@@ -32,14 +34,8 @@ std::string at_path(const std::error_code& error, const fs::path& path) {
     return os_error_text(error) + " at path \"" + path.string() + "\"";
 }
 
-// A private directory (mode 0700) named `prefix` and six random characters under `parent`.
-std::expected<fs::path, std::error_code> make_private_directory(const fs::path& parent,
-                                                                std::string_view prefix) {
-    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return std::unexpected(std::error_code(errno, std::generic_category()));
-    }
-    return fs::path(pattern);
+std::error_code last_error() {
+    return {errno, std::generic_category()};
 }
 
 bool same_file_system(const fs::path& left, const fs::path& right) {
@@ -48,73 +44,118 @@ bool same_file_system(const fs::path& left, const fs::path& right) {
     return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
-// Removes a tree of ours; what cannot be removed stays, and the install goes on.
-void remove_tree(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+bool needs_admin(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
 std::error_code exchange(const fs::path& staged, const fs::path& bundle) {
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, bundle.c_str(), RENAME_EXCHANGE) != 0) {
-        return {errno, std::generic_category()};
+        return last_error();
     }
     return {};
-}
-
-// Where the file system cannot exchange two directories: the old one moved aside, the new one
-// moved in, and the old one moved back if that fails.
-std::error_code move_aside_and_in(const fs::path& staged, const fs::path& bundle,
-                                  const fs::path& backup) {
-    std::error_code error;
-    fs::rename(bundle, backup, error);
-    if (error) {
-        return error;
-    }
-    fs::rename(staged, bundle, error);
-    if (error) {
-        std::error_code ignored;
-        fs::rename(backup, bundle, ignored);
-    }
-    return error;
 }
 
 bool cannot_exchange(const std::error_code& error) {
     return error == std::errc::invalid_argument || error == std::errc::function_not_supported;
 }
 
-bool needs_admin(const std::error_code& error) {
-    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
-}
-
-// The administrator path: the old tree moved aside, the new one moved in, the old one put back
-// if that fails; each a program run by absolute path with an argument vector.
-std::expected<void, std::string> admin_move(const fs::path& staged, const fs::path& bundle,
-                                            const fs::path& backup,
-                                            const InstallEnvironment& environment) {
-    const auto run = [&](std::vector<std::string> arguments) {
-        if (fault_at(environment, InstallStep::admin_move)) {
-            return false;
-        }
-        arguments.insert(arguments.begin(), "/usr/bin/pkexec");
-        return environment.run && environment.run(arguments);
-    };
-    if (!run({"/bin/mv", "-T", "--", bundle.string(), backup.string()})) {
-        return std::unexpected(std::string(kAdminMoveFailed));
+// Where the file system cannot exchange two folders: the old tree moved aside beside the
+// install path (where it stays reachable, should the process die here), the new one moved in,
+// and the old one moved back if that fails.
+std::error_code move_aside_and_in(const fs::path& staged, const fs::path& bundle) {
+    std::string aside = (bundle.parent_path() / "velto_previous_appXXXXXX").string();
+    if (::mkdtemp(aside.data()) == nullptr) {
+        return last_error();
     }
-    if (!run({"/bin/mv", "-T", "--", staged.string(), bundle.string()})) {
-        run({"/bin/mv", "-T", "--", backup.string(), bundle.string()});
-        return std::unexpected(std::string(kAdminMoveFailed));
+    if (::rename(bundle.c_str(), aside.c_str()) != 0) {
+        const auto error = last_error();
+        ::rmdir(aside.c_str());
+        return error;
     }
-    run({"/bin/rm", "-rf", "--", backup.string()});
+    if (::rename(staged.c_str(), bundle.c_str()) != 0) {
+        const auto error = last_error();
+        ::rename(aside.c_str(), bundle.c_str());
+        return error;
+    }
+    // The old tree now sits where the new one was unpacked; the work folder's removal takes it.
+    ::rename(aside.c_str(), staged.c_str());
     return {};
 }
 
-// Where the new tree is unpacked: the temporary folder when it shares the bundle's file
-// system (so the swap is one rename), else beside the bundle.
-fs::path staging_parent(const fs::path& bundle, const InstallEnvironment& environment) {
-    return same_file_system(environment.temporary_folder, bundle.parent_path())
-               ? environment.temporary_folder
-               : bundle.parent_path();
+std::expected<void, std::string> admin_swap(const fs::path& staged, const fs::path& bundle,
+                                            const InstallEnvironment& environment) {
+    const bool swapped =
+        !fault_at(environment, InstallStep::admin_swap) && environment.run &&
+        environment.run(admin_swap_command(environment.authorization_program, staged, bundle));
+    if (!swapped) {
+        return std::unexpected(std::string(kAdminMoveFailed));
+    }
+    return {};
+}
+
+std::expected<InstallWorkFolder, std::string> create_work_folder(const fs::path& parent) {
+    auto work = InstallWorkFolder::create(parent);
+    if (!work) {
+        return std::unexpected(at_path(work.error(), parent / kWorkFolderPrefix));
+    }
+    return std::move(*work);
+}
+
+// Unpacks beside the install tree on its file system: in the temporary folder when that shares
+// it, else beside it. Where the install tree's folder cannot be written, the temporary folder
+// serves and the administrator swap copies the tree across.
+std::expected<InstallWorkFolder, std::string> make_work_folder(
+    const fs::path& bundle, const InstallEnvironment& environment) {
+    const auto& temporary = environment.temporary_folder;
+    const fs::path beside = bundle.parent_path();
+    remove_abandoned_work_folders(temporary);
+    remove_abandoned_work_folders(beside);
+    const fs::path parent = same_file_system(temporary, beside) ? temporary : beside;
+    if (auto error = fault_at(environment, InstallStep::make_directory)) {
+        return std::unexpected(at_path(*error, parent));
+    }
+    if (parent != temporary) {
+        auto work = InstallWorkFolder::create(parent);
+        if (work || !needs_admin(work.error())) {
+            return work ? std::expected<InstallWorkFolder, std::string>(std::move(*work))
+                        : std::unexpected(at_path(work.error(), parent / kWorkFolderPrefix));
+        }
+    }
+    return create_work_folder(temporary);
+}
+
+std::expected<void, std::string> unpack(std::span<const std::uint8_t> archive,
+                                        const fs::path& staged, const fs::path& bundle,
+                                        const InstallEnvironment& environment) {
+    std::error_code error;
+    fs::create_directory(staged, error);
+    if (!error) {
+        fs::permissions(staged, fs::status(bundle).permissions(), error);
+    }
+    if (error) {
+        return std::unexpected(at_path(error, staged));
+    }
+    if (fault_at(environment, InstallStep::unpack)) {
+        return std::unexpected("injected failure");
+    }
+    return extract_update_archive(archive, staged);
+}
+
+std::expected<void, std::string> swap_in(const fs::path& staged, const fs::path& bundle,
+                                         const InstallEnvironment& environment) {
+    const auto injected = fault_at(environment, InstallStep::swap);
+    std::error_code error = injected ? *injected : exchange(staged, bundle);
+    if (cannot_exchange(error)) {
+        error = move_aside_and_in(staged, bundle);
+    }
+    // Across file systems only when the install tree's folder refused the work folder.
+    if (needs_admin(error) || error == std::errc::cross_device_link) {
+        return admin_swap(staged, bundle, environment);
+    }
+    if (error) {
+        return std::unexpected(os_error_text(error));
+    }
+    return {};
 }
 
 // Touches the updated directory's times, as a build tool would see a change.
@@ -125,63 +166,24 @@ void touch(const fs::path& bundle) {
 }  // namespace
 
 std::expected<void, std::string> install_update(std::span<const std::uint8_t> archive,
-                                                const fs::path& bundle,
+                                                const fs::path& given_bundle,
                                                 const InstallEnvironment& environment) {
-    if (auto refusal = refuse_install_target(bundle, environment)) {
-        return std::unexpected(*refusal);
+    const auto bundle = own_install_tree(given_bundle);
+    if (!bundle) {
+        return std::unexpected(bundle.error());
     }
-    auto parent = staging_parent(bundle, environment);
-    if (auto error = fault_at(environment, InstallStep::make_directory)) {
-        return std::unexpected(at_path(*error, parent));
-    }
-    auto work = make_private_directory(parent, "velto_updated_app");
-    if (!work && needs_admin(work.error()) && parent != environment.temporary_folder) {
-        parent = environment.temporary_folder;
-        work = make_private_directory(parent, "velto_updated_app");
-    }
+    auto work = make_work_folder(*bundle, environment);
     if (!work) {
-        return std::unexpected(at_path(work.error(), parent / "velto_updated_app"));
+        return std::unexpected(work.error());
     }
-    const fs::path staged = *work / "app";
-    std::error_code error;
-    fs::create_directory(staged, error);
-    if (!error) {
-        fs::permissions(staged, fs::status(bundle).permissions(), error);
+    const fs::path staged = work->path() / "app";
+    if (auto unpacked = unpack(archive, staged, *bundle, environment); !unpacked) {
+        return unpacked;
     }
-    if (error) {
-        remove_tree(*work);
-        return std::unexpected(at_path(error, staged));
+    if (auto swapped = swap_in(staged, *bundle, environment); !swapped) {
+        return swapped;
     }
-    auto unpacked = fault_at(environment, InstallStep::unpack)
-                        ? std::expected<void, std::string>(std::unexpected("injected failure"))
-                        : extract_update_archive(archive, staged);
-    if (!unpacked) {
-        remove_tree(*work);
-        return std::unexpected(unpacked.error());
-    }
-    const auto injected = fault_at(environment, InstallStep::swap);
-    error = injected ? *injected : exchange(staged, bundle);
-    if (cannot_exchange(error)) {
-        error = move_aside_and_in(staged, bundle, *work / "current_app");
-    }
-    if (error && needs_admin(error)) {
-        auto moved = admin_move(staged, bundle, *work / "current_app", environment);
-        remove_tree(*work);
-        if (!moved) {
-            return moved;
-        }
-        touch(bundle);
-        return {};
-    }
-    if (error) {
-        remove_tree(*work);
-        return std::unexpected(os_error_text(error));
-    }
-    // The old tree now sits where the new one was unpacked.
-    if (!fault_at(environment, InstallStep::remove_old)) {
-        remove_tree(*work);
-    }
-    touch(bundle);
+    touch(*bundle);
     return {};
 }
 
@@ -208,7 +210,7 @@ bool run_program(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-InstallEnvironment process_install_environment() {
+InstallEnvironment process_install_environment(fs::path authorization_program) {
     InstallEnvironment environment;
     const char* temporary = std::getenv("TMPDIR");
     std::error_code error;
@@ -217,38 +219,24 @@ InstallEnvironment process_install_environment() {
     if (error) {
         environment.temporary_folder = "/tmp";
     }
-    if (const char* home = std::getenv("HOME")) {
-        environment.home = home;
-    }
+    environment.authorization_program = std::move(authorization_program);
     environment.run = run_program;
     return environment;
 }
 
-std::optional<std::string> refuse_install_target(const fs::path& bundle,
-                                                 const InstallEnvironment& environment) {
-    static constexpr std::array<std::string_view, 8> kSharedNames{
-        "bin", "sbin", "lib", "lib32", "lib64", "libexec", "games", "share"};
-    static constexpr std::array<std::string_view, 9> kSharedPaths{
-        "/", "/usr", "/usr/local", "/opt", "/home", "/tmp", "/var", "/etc", "/root"};
+std::expected<fs::path, std::string> own_install_tree(const fs::path& bundle) {
     std::error_code error;
-    const fs::path target = fs::weakly_canonical(bundle, error);
-    const auto refusal = "The install directory \"" + bundle.string() +
-                         "\" is shared with other programs and is not replaced";
+    fs::path target = fs::canonical(bundle, error);
     if (error || !fs::is_directory(target, error)) {
-        return "The install directory \"" + bundle.string() + "\" is not a directory";
+        return std::unexpected("The install folder \"" + bundle.string() + "\" is not a folder");
     }
-    const auto name = target.filename().string();
-    const bool shared_name =
-        std::find(kSharedNames.begin(), kSharedNames.end(), name) != kSharedNames.end();
-    const bool shared_path =
-        std::find(kSharedPaths.begin(), kSharedPaths.end(), target.string()) != kSharedPaths.end();
-    const bool home =
-        !environment.home.empty() && fs::weakly_canonical(environment.home, error) == target;
-    if (shared_name || shared_path || home ||
-        target == fs::weakly_canonical(environment.temporary_folder, error)) {
-        return refusal;
+    if (!target.filename().string().ends_with(kInstallTreeSuffix)) {
+        return std::unexpected(
+            "The folder \"" + target.string() +
+            "\" is not the client's own install folder (its name does not end in \".app\"), "
+            "so the update does not replace it; nothing was changed");
     }
-    return std::nullopt;
+    return target;
 }
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "plugins/updater/admin_swap.hpp"
 #include "plugins/updater/app_bundle.hpp"
 #include "plugins/updater/check_command.hpp"
 #include "plugins/updater/install_commands.hpp"
@@ -26,7 +27,8 @@ const std::map<std::string, UpdaterCommand, std::less<>>& updater_commands() {
     return kCommands;
 }
 
-std::expected<void, std::string> setup_updater(const nlohmann::json& value, ShellHandle shell) {
+std::expected<void, std::string> setup_updater(const UpdaterOptions& options,
+                                               const nlohmann::json& value, ShellHandle shell) {
     auto settings = read_updater_settings(value);
     if (!settings) {
         return std::unexpected(
@@ -39,7 +41,11 @@ std::expected<void, std::string> setup_updater(const nlohmann::json& value, Shel
         .settings = std::move(*settings),
         .public_key = std::move(key),
         .executable = running_executable(),
-        .trusted_roots = updater_root_certificates(),
+        .trusted_roots =
+            options.trusted_roots.empty() ? updater_root_certificates() : options.trusted_roots,
+        .authorization_program = options.authorization_program.empty()
+                                     ? std::filesystem::path(kDefaultAuthorizationProgram)
+                                     : options.authorization_program,
         .install_lock = std::make_shared<std::mutex>(),
     }));
     return {};
@@ -77,9 +83,12 @@ UpdaterOptions new_updater_options() {
     return {};
 }
 
-PluginInstance build_updater_plugin(UpdaterOptions) {
+PluginInstance build_updater_plugin(UpdaterOptions options) {
     auto builder = new_plugin_builder("updater");
-    set_plugin_setup(builder, setup_updater);
+    set_plugin_setup(
+        builder, [options = std::move(options)](const nlohmann::json& value, ShellHandle shell) {
+            return setup_updater(options, value, shell);
+        });
     builder.command_handler(handle_updater_command);
     return valid_plugin(std::move(builder));
 }

@@ -13,8 +13,12 @@
 
 namespace velto {
 
-// Options set in code; every one at its default, so each check starts from the settings alone.
-struct UpdaterOptions {};
+// Options set in code. The client keeps the defaults; a test build points them at its own
+// authority and authorization program.
+struct UpdaterOptions {
+    std::string_view trusted_roots;               // empty: the built-in roots
+    std::filesystem::path authorization_program;  // empty: the system's pkexec
+};
 
 // What the set-up step keeps for the commands; never changed afterwards.
 struct UpdaterState {
@@ -22,6 +26,7 @@ struct UpdaterState {
     std::string public_key;
     std::expected<std::filesystem::path, std::string> executable;  // read once at start
     std::string_view trusted_roots;
+    std::filesystem::path authorization_program;
     std::shared_ptr<std::mutex> install_lock = std::make_shared<std::mutex>();  // one at a time
 };
 

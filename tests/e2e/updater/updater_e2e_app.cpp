@@ -1,7 +1,8 @@
 // The client as the self-update test runs it: the program's own plug-ins and steps, the main
-// window on the program's own entry page, the updater pointed at the test's feed and key, and
-// a probe that checks, downloads with progress and installs, then reports what it saw.
-// Usage: updater_e2e_app <results-dir> <feed-url> <pubkey>
+// window on the program's own entry page, the updater pointed at the test's feed, key,
+// authority and authorization program, and a probe that checks, downloads with progress and
+// installs, then reports what it saw.
+// Usage: updater_e2e_app <results-dir> <feed-url> <pubkey> <roots.pem> <authorization-program>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,9 @@
 #include "entry/process_start.hpp"
 #include "entry/program.hpp"
 #include "entry/run_on_desktop.hpp"
+#include "plugins/updater/updater_plugin.hpp"
 #include "report_plugin.hpp"
+#include "test_files.hpp"
 
 namespace {
 
@@ -48,29 +51,33 @@ if (location.href === 'velto://localhost/') {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <results-dir> <feed-url> <pubkey>\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr,
+                     "usage: %s <results-dir> <feed-url> <pubkey> <roots.pem> "
+                     "<authorization-program>\n",
+                     argv[0]);
         return 2;
     }
     const std::filesystem::path results = argv[1];
     const std::string feed = argv[2];
     const std::string pubkey = argv[3];
-    return quillmere::start_program([results, feed, pubkey] {
+    // The updater keeps a view of its roots for the whole run.
+    static const std::string roots = velto::e2e::read_file(argv[4]);
+    const velto::UpdaterOptions updater{.trusted_roots = roots, .authorization_program = argv[5]};
+    return quillmere::start_program([results, feed, pubkey, updater] {
         quillmere::program_main(
             [feed, pubkey] {
                 auto context = quillmere::build_application_context();
                 context.configuration.app.windows.front().url =
                     quillmere::read_window_url("velto://localhost/");
                 context.access_rules = velto::e2e::rules_with_report();
-                // The test's feed is plain http on the loopback address: the built-in roots
-                // would refuse an authority made for the test.
                 quillmere::insert_plugin_settings(context.configuration.plugins, "updater",
-                                                  {{"endpoints", {feed}},
-                                                   {"pubkey", pubkey},
-                                                   {"dangerousInsecureTransportProtocol", true}});
+                                                  {{"endpoints", {feed}}, {"pubkey", pubkey}});
                 return context;
             },
-            [results](velto::ShellBuilder builder, quillmere::ApplicationContext context) {
+            [results, updater](velto::ShellBuilder builder, quillmere::ApplicationContext context) {
+                builder =
+                    velto::add_plugin(std::move(builder), velto::build_updater_plugin(updater));
                 builder = velto::add_plugin(std::move(builder),
                                             velto::e2e::report_plugin(results, kProbeScript));
                 return quillmere::run_on_desktop(std::move(builder), std::move(context));
