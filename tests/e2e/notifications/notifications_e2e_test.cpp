@@ -1,6 +1,7 @@
 // Notifications as a page meets them in the real client: the replaced Notification interface,
-// what reaches a real notification server on the private session bus, the refusals, and no
-// server at all.
+// what reaches a real notification server on the private session bus, the refusals, no server
+// at all, bodies on a server that reads markup, and other commands during a burst and while
+// the server hangs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,132 @@ TEST_F(NotificationsE2e, WithoutANotificationServerThePageStillGetsItsAnswer) {
     ASSERT_TRUE(page.is_object()) << "the page reported nothing";
     EXPECT_EQ(page["notify"], json({{"resolved", nullptr}}));
     EXPECT_EQ(page["second"], json({{"resolved", nullptr}}));
+    EXPECT_TRUE(app->running());
+}
+
+const std::vector<std::string> kMarkupBodies{
+    "1 < 2 & 3 > 2",
+    R"(<b>bold</b> <a href="https://evil.test/phish">here</a>)",
+    R"(Tom & "Jerry's" <3)",
+    "&amp; stays &amp;, &lt;b&gt; stays too",
+    "plain text",
+};
+
+// The page's report of the markup page, checked; what the server received, in page order.
+std::vector<ReceivedNotification> markup_notifications(const json& page,
+                                                       NotificationServer& server) {
+    EXPECT_TRUE(page.is_object()) << "the markup page reported nothing";
+    EXPECT_EQ(page.value("bodies", json()), json(kMarkupBodies));
+    for (const auto& answer : page.value("answers", json::array())) {
+        EXPECT_EQ(answer, json({{"resolved", nullptr}}));
+    }
+    // One every 0.1 s: the last of them comes last.
+    server.wait_for_summary("markup-" + std::to_string(kMarkupBodies.size() - 1), 30s);
+    std::vector<ReceivedNotification> ordered;
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        const auto received = server.received();
+        const auto* found = titled(received, "markup-" + std::to_string(place));
+        EXPECT_NE(found, nullptr) << place;
+        ordered.push_back(found ? *found : ReceivedNotification{});
+    }
+    return ordered;
+}
+
+TEST_F(NotificationsE2e, AMarkupServerShowsTheBodyAsThePageWroteIt) {
+    NotificationServer server({.capabilities = {"body", "body-markup", "sound"}});
+    const auto app = start("markup.html");
+    const auto received = markup_notifications(report("markup"), server);
+    ASSERT_EQ(received.size(), kMarkupBodies.size());
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        EXPECT_EQ(received[place].shown_body, kMarkupBodies[place]) << place;
+        EXPECT_TRUE(received[place].offered_links.empty()) << place;
+    }
+    // Escaped on the bus, as the markup server reads it.
+    EXPECT_EQ(received[0].body, "1 &lt; 2 &amp; 3 &gt; 2");
+}
+
+TEST_F(NotificationsE2e, AServerWithoutMarkupGetsTheBodyAsWritten) {
+    NotificationServer server({.capabilities = {"body", "sound"}});
+    const auto app = start("markup.html");
+    const auto received = markup_notifications(report("markup"), server);
+    ASSERT_EQ(received.size(), kMarkupBodies.size());
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        EXPECT_EQ(received[place].body, kMarkupBodies[place]) << place;
+    }
+}
+
+constexpr std::size_t kBurst = 1000;
+constexpr std::size_t kBacklog = 64;  // NotificationDelivery::kBacklog
+
+std::string burst_title(std::size_t number) {
+    return "burst-" + std::to_string(number);
+}
+
+std::size_t burst_number(const ReceivedNotification& notification) {
+    return std::stoul(notification.summary.substr(notification.summary.find('-') + 1));
+}
+
+// The workers take the page's calls side by side, so neighbours of the burst may reach the
+// backlog a few places apart: this many places are allowed.
+constexpr std::size_t kSlack = 16;
+
+// How many of `received` are among the burst's newest `count` (with the slack).
+std::size_t among_newest(const std::vector<ReceivedNotification>& received, std::size_t count) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(received, [count](const ReceivedNotification& notification) {
+            return burst_number(notification) >= kBurst - count - kSlack;
+        }));
+}
+
+TEST_F(NotificationsE2e, AWindowCommandIsAnsweredWhileABurstIsDelivered) {
+    NotificationServer server;
+    const auto app = start("burst.html");
+    const json title = report("burst-title");
+    // Taken when the answer was already written: whatever the server has by then came before.
+    const auto by_title = server.received();
+    ASSERT_TRUE(title.is_object()) << "the burst page reported no title";
+    EXPECT_TRUE(title["title"]["resolved"].is_string()) << title;
+    // Answered while the backlog still waited, not behind the deliveries: one at a time, they
+    // had not yet brought the server as many as the backlog holds.
+    EXPECT_LT(by_title.size(), kBacklog) << "the title was answered behind the deliveries";
+    EXPECT_EQ(titled(by_title, burst_title(kBurst - 1)), nullptr)
+        << "the title was answered only once the burst had been delivered";
+
+    const json page = report("burst");
+    ASSERT_TRUE(page.is_object()) << "the burst page reported nothing";
+    EXPECT_EQ(page["answered"], kBurst);
+    EXPECT_EQ(page["resolvedNull"], kBurst);
+    const auto received = server.wait_for_summary(burst_title(kBurst - 1), 60s);
+    ASSERT_NE(titled(received, burst_title(kBurst - 1)), nullptr);
+    EXPECT_GT(received.size(), by_title.size());
+    // The oldest that waited beyond the bound were dropped; with the server answering, each
+    // of the newest that waited is shown.
+    EXPECT_LT(received.size(), kBurst);
+    EXPECT_GE(among_newest(received, kBacklog), kBacklog);
+}
+
+TEST_F(NotificationsE2e, AWindowCommandIsAnsweredWhileTheServerHangs) {
+    NotificationServer server({.hanging = true});
+    const auto app = start("burst.html");
+    const json title = report("burst-title");
+    ASSERT_TRUE(title.is_object()) << "the burst page reported no title";
+    EXPECT_TRUE(title["title"]["resolved"].is_string()) << title;
+    // The server held a call then, and answered none: it hung from before the first.
+    EXPECT_GE(server.wait_for_held(0s), 1u);
+    EXPECT_TRUE(server.received().empty());
+    const json page = report("burst");
+    ASSERT_TRUE(page.is_object()) << "the burst page reported nothing";
+    EXPECT_EQ(page["resolvedNull"], kBurst);
+    EXPECT_TRUE(server.received().empty());
+
+    server.release();
+    const auto received = server.wait_for_summary(burst_title(kBurst - 1), 90s);
+    ASSERT_NE(titled(received, burst_title(kBurst - 1)), nullptr);
+    // The first, which hung, and then only the newest that waited (one more may have been
+    // given up while the server still hung).
+    EXPECT_LT(burst_number(received.front()), kSlack) << received.front().summary;
+    EXPECT_EQ(among_newest(received, kBacklog), received.size() - 1);
+    EXPECT_GE(received.size(), kBacklog);
     EXPECT_TRUE(app->running());
 }
 
