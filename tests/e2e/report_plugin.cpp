@@ -8,14 +8,18 @@
 
 namespace velto::e2e {
 
-quillmere::AccessRules rules_with_report(std::string_view windows) {
+quillmere::AccessRules rules_with_report(std::string_view windows,
+                                         const std::vector<std::string>& also) {
     quillmere::ResolvedAccess access;
     access.allowed_commands = quillmere::build_command_grants(quillmere::built_in_service_sites());
     access.command_scopes = quillmere::build_command_scopes();
-    quillmere::insert_command_grants(
-        access.allowed_commands, "plugin:e2e|report",
-        {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
-                                 .window_labels = {velto::parse_label_pattern(windows).value()}}});
+    const quillmere::CommandGrant own_pages{
+        .origin = quillmere::OwnPages{},
+        .window_labels = {velto::parse_label_pattern(windows).value()}};
+    quillmere::insert_command_grants(access.allowed_commands, "plugin:e2e|report", {own_pages});
+    for (const auto& command : also) {
+        quillmere::insert_command_grants(access.allowed_commands, command, {own_pages});
+    }
     return quillmere::new_access_rules(quillmere::build_permission_catalogue(), std::move(access));
 }
 

@@ -17,7 +17,9 @@ class SystemLauncher {
     // Opens `target`, an address or a path, with the default application, or with the named
     // application ("Firefox"). Returns once the launcher has started; the error is the
     // system's text when it could not be started. Whether the launcher then manages to open
-    // the target is not known.
+    // the target is not known. No target holding a control character (C0 or DEL) is ever
+    // started: the plug-ins refuse it first, and the desktop's launcher again, as an invalid
+    // argument.
     virtual std::expected<void, std::string> open(
         const std::string& target, const std::optional<std::string>& application) = 0;
 

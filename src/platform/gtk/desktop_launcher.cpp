@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/gtk/detached_start.hpp"
+#include "support/control_characters.hpp"
 
 namespace velto::platform::gtk {
 namespace {
@@ -32,6 +33,13 @@ std::expected<void, std::string> start(const std::optional<std::vector<std::stri
     // A name without a program here fails as a missing program does.
     if (!arguments) {
         return std::unexpected(system_error_text(ENOENT));
+    }
+    // The plug-ins refuse such targets first; here none reaches a program that would read
+    // less of it (a NUL ends the C string) or more (xdg-open takes a line feed as an end).
+    for (const std::string& argument : *arguments) {
+        if (first_control_character(argument)) {
+            return std::unexpected(system_error_text(EINVAL));
+        }
     }
     if (auto started = start_detached(*arguments); !started) {
         return std::unexpected(system_error_text(started.error()));

@@ -91,6 +91,12 @@ std::expected<void, int> start_detached(const std::vector<std::string>& argument
     if (arguments.empty()) {
         return std::unexpected(EINVAL);
     }
+    // The program would get the text only up to the NUL: not the argument it was given.
+    for (const std::string& argument : arguments) {
+        if (argument.find('\0') != std::string::npos) {
+            return std::unexpected(EINVAL);
+        }
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {

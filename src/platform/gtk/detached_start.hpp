@@ -12,7 +12,8 @@ namespace velto::platform::gtk {
 
 // `arguments` is the argument vector; its first element is the program's absolute path, run
 // as given with this process's environment, never through a shell. The error is the errno of
-// the step that failed, up to and including the program's exec.
+// the step that failed, up to and including the program's exec; EINVAL, before any step, for
+// an empty vector or an argument holding a NUL (the program would get less than it).
 std::expected<void, int> start_detached(const std::vector<std::string>& arguments);
 
 }  // namespace velto::platform::gtk

@@ -3,7 +3,6 @@
 #include <gio/gdesktopappinfo.h>
 #include <libnotify/notify.h>
 
-#include <future>
 #include <string>
 
 #include "platform/gtk/g_owned.hpp"
@@ -29,28 +28,6 @@ struct SoundHint {
 
 void set_hint(NotifyNotification* notification, const char* key, const std::string& value) {
     notify_notification_set_hint_string(notification, key, valid_text(value).get());
-}
-
-// On the service thread.
-bool show_now(const DesktopNotification& wanted) {
-    if (!session_bus_address()) {
-        return false;
-    }
-    const auto application = valid_text(wanted.application_name);
-    if (!notify_is_initted() && !notify_init(application.get())) {
-        return false;
-    }
-    const auto notification = adopt(notify_notification_new(
-        valid_text(wanted.title).get(), valid_text(wanted.body).get(), nullptr));
-    notify_notification_set_app_name(notification.get(), application.get());
-    if (const auto sound = std::visit(SoundHint{}, wanted.sound)) {
-        set_hint(notification.get(), "sound-name", *sound);
-    }
-    if (wanted.desktop_entry) {
-        set_hint(notification.get(), "desktop-entry", *wanted.desktop_entry);
-    }
-    GOwned<GError> failure;
-    return notify_notification_show(notification.get(), into(failure)) != FALSE;
 }
 
 // Work posted to the service thread; it catches its own exceptions.
@@ -96,40 +73,88 @@ void LibnotifyNotifier::serve() {
 }
 
 bool LibnotifyNotifier::ask_service_thread(std::function<bool()> job) {
-    // While a call hangs on the bus, later ones fail at once instead of queueing behind it.
-    if (stalled_) {
+    struct Call {
+        bool ended = false;
+        bool outcome = false;
+    };
+    auto call = std::make_shared<Call>();
+    std::unique_lock lock(mutex_);
+    // A call that hangs on the bus keeps the service thread; a later one is not posted behind
+    // it, so nothing piles up there however long the bus takes.
+    if (!call_ended_.wait_for(lock, kCallLimit, [this] { return !call_under_way_; })) {
         return false;
     }
-    auto answer = std::make_shared<std::promise<bool>>();
-    auto future = answer->get_future();
-    auto* posted = new Job{[this, answer, job = std::move(job)] {
+    call_under_way_ = true;
+    lock.unlock();
+    auto* posted = new Job{[this, call, job = std::move(job)] {
         bool outcome = false;
         try {
             outcome = job();
         } catch (...) {
             // Not shown, as far as the caller can tell.
         }
-        answer->set_value(outcome);
-        stalled_ = false;
+        std::lock_guard ended(mutex_);
+        call->outcome = outcome;
+        call->ended = true;
+        call_under_way_ = false;
+        call_ended_.notify_all();
     }};
     g_main_context_invoke_full(context_.get(), G_PRIORITY_DEFAULT, run_job, posted, drop_job);
-    if (future.wait_for(kCallLimit) != std::future_status::ready) {
-        stalled_ = true;
-        // The answer may have come in between; then nothing hangs.
-        if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            return false;
+    lock.lock();
+    return call_ended_.wait_for(lock, kCallLimit, [&call] { return call->ended; }) && call->outcome;
+}
+
+bool LibnotifyNotifier::parses_body_markup() {
+    if (!body_markup_) {
+        GList* capabilities = notify_get_server_caps();
+        if (capabilities == nullptr) {
+            // Not known (no answer): escaped, since a markup server would otherwise act on the
+            // page's tags; that no answer came also means the show will most likely fail.
+            return true;
         }
-        stalled_ = false;
+        body_markup_ = false;
+        for (GList* item = capabilities; item != nullptr; item = item->next) {
+            if (g_strcmp0(static_cast<const char*>(item->data), "body-markup") == 0) {
+                body_markup_ = true;
+            }
+        }
+        g_list_free_full(capabilities, g_free);
     }
-    try {
-        return future.get();
-    } catch (const std::future_error&) {
+    return *body_markup_;
+}
+
+bool LibnotifyNotifier::show_now(const DesktopNotification& wanted) {
+    if (!session_bus_address()) {
         return false;
     }
+    const auto application = valid_text(wanted.application_name);
+    if (!notify_is_initted() && !notify_init(application.get())) {
+        return false;
+    }
+    // The page's body is plain text: a markup server gets it escaped, so it shows as written.
+    auto body = valid_text(wanted.body);
+    if (parses_body_markup()) {
+        body = adopt(g_markup_escape_text(body.get(), -1));
+    }
+    const auto notification =
+        adopt(notify_notification_new(valid_text(wanted.title).get(), body.get(), nullptr));
+    notify_notification_set_app_name(notification.get(), application.get());
+    if (const auto sound = std::visit(SoundHint{}, wanted.sound)) {
+        set_hint(notification.get(), "sound-name", *sound);
+    }
+    if (wanted.desktop_entry) {
+        set_hint(notification.get(), "desktop-entry", *wanted.desktop_entry);
+    }
+    GOwned<GError> failure;
+    const bool shown = notify_notification_show(notification.get(), into(failure)) != FALSE;
+    if (!shown) {
+        body_markup_.reset();
+    }
+    return shown;
 }
 
 bool LibnotifyNotifier::show(const DesktopNotification& notification) {
-    return ask_service_thread([notification] { return show_now(notification); });
+    return ask_service_thread([this, notification] { return show_now(notification); });
 }
 
 bool LibnotifyNotifier::has_desktop_entry(std::string_view id) {

@@ -1,13 +1,18 @@
 // Notifications through the desktop's notification service with libnotify. The library keeps
 // global state and dispatches its bus signals in the main context it was first used from, so
 // every call into it runs on one thread of our own with its own main context, never on the
-// GTK main thread; callers wait for it a bounded time.
+// GTK main thread. One call is there at a time: a caller waits a bounded time for the call
+// before it, then for its own, so a service that hangs holds that thread and its callers, and
+// no call queues up behind it unbounded. A body goes escaped to a service that advertises
+// "body-markup" (it would read the text as markup), as written to any other.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/api/notifier.hpp"
@@ -17,7 +22,8 @@ namespace velto::platform::gtk {
 
 class LibnotifyNotifier : public Notifier {
   public:
-    // How long a caller waits for the service thread, whatever the bus does meanwhile.
+    // How long a caller waits for the call before its own to end, and then for its own,
+    // whatever the bus does meanwhile.
     static constexpr std::chrono::seconds kCallLimit{5};
 
     LibnotifyNotifier();
@@ -29,13 +35,23 @@ class LibnotifyNotifier : public Notifier {
     bool has_desktop_entry(std::string_view id) override;
 
   private:
-    // Runs `job` on the service thread; false when it did not answer true within the limit.
+    // Runs `job` on the service thread; false when it did not answer true within the limits,
+    // or when the call before it still hangs (then `job` is never run).
     bool ask_service_thread(std::function<bool()> job);
     void serve();
 
+    // On the service thread.
+    bool show_now(const DesktopNotification& wanted);
+    bool parses_body_markup();
+
     GOwned<GMainContext> context_;
     GOwned<GMainLoop> loop_;
-    std::atomic<bool> stalled_ = false;
+    std::mutex mutex_;
+    std::condition_variable call_ended_;
+    bool call_under_way_ = false;  // posted to the service thread and not ended
+    // Whether the service advertises "body-markup": asked once, and again after a show that
+    // failed (the service may have gone, or been replaced). Service thread only.
+    std::optional<bool> body_markup_;
     std::jthread thread_;
 };
 

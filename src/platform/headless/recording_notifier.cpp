@@ -6,9 +6,30 @@ bool RecordingNotifier::show(const DesktopNotification& notification) {
     if (refusing_) {
         return false;
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    ++held_;
+    released_.wait(lock, [this] { return !holding_; });
+    --held_;
     shown_.push_back(notification);
     return true;
+}
+
+void RecordingNotifier::hold_shows() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void RecordingNotifier::release_shows() {
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+    }
+    released_.notify_all();
+}
+
+int RecordingNotifier::held_shows() const {
+    std::lock_guard lock(mutex_);
+    return held_;
 }
 
 bool RecordingNotifier::has_desktop_entry(std::string_view id) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugins/launch_target.hpp"
 #include "plugins/launcher/launch_application.hpp"
 #include "shell/commands/command_arguments.hpp"
 
@@ -66,6 +67,9 @@ LauncherOutcome launcher_open_command(const Invocation& invocation, const Launch
     auto with = optional_argument(invocation, "with", json_to_application);
     if (!with) {
         return std::unexpected(with.error());
+    }
+    if (auto clean = check_launch_target("path", *path); !clean) {
+        return std::unexpected(clean.error());
     }
     if (!scope.pattern) {
         return std::unexpected(std::string("the open command is switched off"));

@@ -1,12 +1,12 @@
 #include "plugins/notification/notification_plugin.hpp"
 
-#include <chrono>
 #include <map>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include "context/application_context.hpp"
 #include "plugins/notification/desktop_notification.hpp"
+#include "plugins/notification/notification_delivery.hpp"
 #include "plugins/notification/notification_options.hpp"
 #include "plugins/notification/notification_script.hpp"
 #include "plugins/notification/sender_identity.hpp"
@@ -17,21 +17,24 @@
 namespace velto {
 namespace {
 
-// Long enough for the desktop to take the notification before the worker moves on.
-constexpr std::chrono::milliseconds kDeliveryPause{100};
-
 struct NotificationState {
     std::string product_name;
     std::string identifier;
     SenderIdentity sender;
+    // Made at set-up, with the platform's notifier; last, so that its thread ends first.
+    std::optional<NotificationDelivery> delivery;
 };
 
 using NotificationCommand = void (*)(const Invocation&, NotificationState&);
 
-void deliver(platform::Notifier& notifier, const platform::DesktopNotification& notification) {
+// On the delivery thread: the sender is settled there too, as its lookup asks the desktop.
+void deliver(NotificationState& state, platform::Notifier& notifier,
+             platform::DesktopNotification notification) {
+    notification.desktop_entry = state.sender.settle(
+        state.identifier,
+        [&notifier](std::string_view id) { return notifier.has_desktop_entry(id); });
     // Whether the desktop showed it is not the page's concern: it has its answer already.
     notifier.show(notification);
-    std::this_thread::sleep_for(kDeliveryPause);
 }
 
 void notify(const Invocation& invocation, NotificationState& state) {
@@ -40,14 +43,7 @@ void notify(const Invocation& invocation, NotificationState& state) {
         invocation.responder.error(options.error());
         return;
     }
-    auto& notifier = invocation.shell.notifier();
-    const auto& entry = state.sender.settle(state.identifier, [&notifier](std::string_view id) {
-        return notifier.has_desktop_entry(id);
-    });
-    invocation.shell.spawn(
-        [&notifier, notification = desktop_notification(*options, state.product_name, entry)] {
-            deliver(notifier, notification);
-        });
+    state.delivery->post(desktop_notification(*options, state.product_name, std::nullopt));
     invocation.responder.ok(nullptr);
 }
 
@@ -80,6 +76,10 @@ PluginInstance init_notification_plugin() {
         const auto& context = shell.context();
         state->product_name = product_name_of(context);
         state->identifier = context.configuration.identifier;
+        auto* notifier = &shell.notifier();
+        state->delivery.emplace([state = state.get(), notifier](auto notification) {
+            deliver(*state, *notifier, std::move(notification));
+        });
         return std::expected<void, std::string>();
     });
     builder.command_handler([state](Invocation& invocation) {

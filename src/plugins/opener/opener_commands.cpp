@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context/application_context.hpp"
+#include "plugins/launch_target.hpp"
 #include "plugins/opener/opener_scope.hpp"
 #include "shell/commands/command_arguments.hpp"
 
@@ -44,6 +45,9 @@ OpenerOutcome open_in_scope(const Invocation& invocation, platform::SystemLaunch
     auto request = read_open_request(invocation, url ? "url" : "path");
     if (!request) {
         return std::unexpected(request.error());
+    }
+    if (auto clean = check_launch_target(url ? "url" : "path", request->target); !clean) {
+        return std::unexpected(clean.error());
     }
     auto scope = opener_scope(invocation.shell.context().access_rules, invocation.grants.get());
     if (!scope) {
@@ -88,6 +92,13 @@ OpenerOutcome opener_reveal_command(const Invocation& invocation,
     auto paths = required_argument(invocation, "paths", json_to_strings);
     if (!paths) {
         return std::unexpected(paths.error());
+    }
+    // Every path is checked before any is resolved: a NUL would cut the text that is resolved.
+    for (std::size_t index = 0; index < paths->size(); ++index) {
+        const auto what = "paths[" + std::to_string(index) + "]";
+        if (auto clean = check_launch_target(what, (*paths)[index]); !clean) {
+            return std::unexpected(clean.error());
+        }
     }
     std::vector<std::filesystem::path> items;
     for (const auto& path : *paths) {

@@ -146,6 +146,24 @@ TEST_F(LinkCommands, ShellOpenFiltersByPatternAndNamesApplicationsFromTheTable) 
                                                LaunchRecord{"https://example.com", "Firefox"}));
 }
 
+TEST_F(LinkCommands, TargetsWithAControlCharacterAreRefusedBeforeTheScopeAndNeverOpened) {
+    const auto answers = call({
+        {"plugin:opener|open_url", R"({"url":"https://example.com/x\u0000tail"})"},
+        {"plugin:opener|open_url", R"({"url":"https://example.com/x\nfile:///etc/passwd"})"},
+        {"plugin:opener|open_url", R"({"url":"tel:+49\u007f"})"},
+        {"plugin:shell|open", R"({"path":"https://example.com\u0000"})"},
+        {"plugin:shell|open", R"({"path":"tel:12\r\n"})"},
+    });
+    const auto refused = [](std::string what, std::string character, int byte) {
+        return R"("Refused )" + what + ": it holds the control character " + character +
+               " at byte " + std::to_string(byte) + R"(, and no target may hold one")";
+    };
+    EXPECT_THAT(answers, ElementsAre(refused("url", "U+0000", 21), refused("url", "U+000A", 21),
+                                     refused("url", "U+007F", 7), refused("path", "U+0000", 19),
+                                     refused("path", "U+000D", 6)));
+    EXPECT_TRUE(opened().empty());
+}
+
 TEST_F(LinkCommands, ALauncherThatCannotStartIsReportedWithTheSystemText) {
     run.platform.launcher().fail_with("No such file or directory");
     const auto answers = call({

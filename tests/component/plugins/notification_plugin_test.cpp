@@ -1,6 +1,8 @@
 // The notification plug-in's commands as a page's requests reach it, on the headless desktop.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "context/build_application_context.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "window_commands/window_commands_fixture.hpp"
@@ -79,6 +81,63 @@ TEST(NotificationPlugin, BadOptionsAndFixedPermissionAnswers) {
     EXPECT_EQ(answers[4].text(), "\"granted\"");
     EXPECT_FALSE(answers[5].known);
     EXPECT_TRUE(run.notifier().shown().empty());
+}
+
+json titled(std::size_t number) {
+    return json{{"options", {{"title", std::to_string(number)}}}};
+}
+
+// The desktop hangs on the first of a burst: the burst and a window command are answered
+// while it hangs, and once it is back, the first and the newest of the bound are shown.
+TEST(NotificationPlugin, ABurstWhileTheDesktopHangsHoldsNoWorker) {
+    constexpr std::size_t kBurst = 1000;
+    constexpr std::size_t kBacklog = 64;
+    NotificationsRun run;
+    run.notifier().hold_shows();
+    std::vector<Answer> answers;
+    Answer title;
+    int hanging_at_title = -1;
+    std::vector<platform::DesktopNotification> shown;
+    ASSERT_EQ(run.commands.run([&](const PageCaller& page) {
+        answers.push_back(page.call("notification", "notify", titled(0)));
+        // The first is with the desktop, which hangs, before the rest come.
+        while (run.notifier().held_shows() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t i = 1; i < kBurst; ++i) {
+            answers.push_back(page.call("notification", "notify", titled(i)));
+        }
+        page.window("set_title", {{"value", "During"}});
+        title = page.window("title");
+        hanging_at_title = run.notifier().held_shows();
+        run.notifier().release_shows();
+        // About 6.5 s at one every 0.1 s; the loop is kept busy meanwhile, as it ends when
+        // it has nothing to do for too long.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (run.notifier().shown().size() < kBacklog + 1 &&
+               std::chrono::steady_clock::now() < deadline) {
+            page.settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        shown = run.notifier().shown();
+    }),
+              0);
+    ASSERT_EQ(answers.size(), kBurst);
+    for (const auto& answer : answers) {
+        EXPECT_EQ(answer.text(), "null");
+    }
+    EXPECT_EQ(title.text(), "\"During\"");
+    // Answered while the first notification still hung.
+    EXPECT_EQ(hanging_at_title, 1);
+    std::vector<std::string> titles;
+    for (const auto& notification : shown) {
+        titles.push_back(notification.title);
+    }
+    std::vector<std::string> expected{"0"};
+    for (std::size_t i = kBurst - kBacklog; i < kBurst; ++i) {
+        expected.push_back(std::to_string(i));
+    }
+    EXPECT_EQ(titles, expected);
 }
 
 }  // namespace

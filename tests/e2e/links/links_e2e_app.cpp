@@ -1,7 +1,8 @@
 // The client as the link tests run it: the built-in grants, the process launcher and the
 // opener as main registers them, each with its calls written to <results-dir>/calls.log, the
-// desktop's own launcher, and the report plug-in "e2e".
-// Usage: links_e2e_app <results-dir>
+// desktop's own launcher, and the report plug-in "e2e". The main window shows links.html, or
+// the page named, which may also call "open_path" and "reveal_item_in_dir" (with no scope).
+// Usage: links_e2e_app <results-dir> [<page>]
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,18 +40,23 @@ velto::PluginInstance logging_calls(velto::PluginInstance plugin, std::filesyste
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <results-dir>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <results-dir> [<page>]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path results = argv[1];
+    const std::string page = argc == 3 ? argv[2] : "links.html";
     const auto log = results / "calls.log";
     auto builder = velto::new_shell_builder();
     try {
         auto context = quillmere::build_application_context();
         context.configuration.app.windows.front().url =
-            quillmere::read_window_url("velto://localhost/links.html");
-        context.access_rules = velto::e2e::rules_with_report();
+            quillmere::read_window_url("velto://localhost/" + page);
+        context.access_rules =
+            page == "links.html"
+                ? velto::e2e::rules_with_report()
+                : velto::e2e::rules_with_report(
+                      "main", {"plugin:opener|open_path", "plugin:opener|reveal_item_in_dir"});
         auto inputs = velto::shell_inputs_from(std::move(context));
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
             return velto::e2e::page_file(LINKS_PAGES_DIR, velto::e2e::request_path(request));

@@ -1,7 +1,10 @@
 #include "notification_server.hpp"
 
 #include <gio/gio.h>
+#include <pango/pango.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -41,6 +44,36 @@ void unref_object(GDBusConnection* connection) {
     g_object_unref(connection);
 }
 
+// As dunst takes a body with markup: each link's tags out, its address kept to offer apart,
+// and the rest read as Pango markup; on a parse failure it shows that instead of the body.
+void show_as_markup(ReceivedNotification& received) {
+    std::string text = received.body;
+    for (auto start = text.find("<a "); start != std::string::npos; start = text.find("<a ")) {
+        const auto end = text.find('>', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        const auto tag = text.substr(start, end - start);
+        if (const auto href = tag.find("href=\""); href != std::string::npos) {
+            const auto from = href + 6;
+            received.offered_links.push_back(tag.substr(from, tag.find('"', from) - from));
+        }
+        text.erase(start, end - start + 1);
+    }
+    for (auto close = text.find("</a>"); close != std::string::npos; close = text.find("</a>")) {
+        text.erase(close, 4);
+    }
+    char* plain = nullptr;
+    GError* error = nullptr;
+    if (pango_parse_markup(text.c_str(), -1, 0, nullptr, &plain, nullptr, &error)) {
+        received.shown_body = plain;
+        g_free(plain);
+    } else {
+        received.shown_body = "Unable to parse markup";
+        g_error_free(error);
+    }
+}
+
 ReceivedNotification read_notify(GVariant* parameters) {
     const char* application = nullptr;
     const char* summary = nullptr;
@@ -52,7 +85,8 @@ ReceivedNotification read_notify(GVariant* parameters) {
     gint32 timeout = 0;
     g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &application, &replaces, &icon, &summary,
                   &body, &actions, &hints, &timeout);
-    ReceivedNotification received{application, summary, body, {}};
+    ReceivedNotification received{
+        application, summary, body, {}, body, {}, std::chrono::steady_clock::now()};
     const char* key = nullptr;
     GVariant* value = nullptr;
     while (g_variant_iter_next(hints, "{&sv}", &key, &value)) {
@@ -68,8 +102,19 @@ ReceivedNotification read_notify(GVariant* parameters) {
 
 }  // namespace
 
+// A call held while the server hangs.
+struct HeldCall {
+    std::string method;
+    GVariant* parameters;  // a reference of its own
+    GDBusMethodInvocation* invocation;
+};
+
 struct NotificationServer::Bus {
     NotificationServer* server = nullptr;
+    std::vector<std::string> capabilities;
+    bool body_markup = false;
+    std::atomic<bool> hanging = false;
+    std::vector<HeldCall> held;  // server thread only
     Owned<GMainContext, g_main_context_unref> context{g_main_context_new()};
     Owned<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
     Owned<GDBusConnection, unref_object> connection;
@@ -81,19 +126,46 @@ struct NotificationServer::Bus {
     static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
                         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
         auto* bus = static_cast<Bus*>(data);
-        const std::string name = method;
+        if (bus->hanging) {
+            bus->held.push_back({method, g_variant_ref(parameters), invocation});
+            bus->server->count_held(bus->held.size());
+            return;
+        }
+        bus->answer(method, parameters, invocation);
+    }
+
+    void answer(const std::string& name, GVariant* parameters, GDBusMethodInvocation* invocation) {
         if (name == "Notify") {
-            bus->server->record(read_notify(parameters));
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", bus->next_id++));
+            auto received = read_notify(parameters);
+            if (body_markup) {
+                show_as_markup(received);
+            }
+            server->record(std::move(received));
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", next_id++));
         } else if (name == "GetServerInformation") {
             g_dbus_method_invocation_return_value(
                 invocation, g_variant_new("(ssss)", "recorder", "tests", "1", "1.2"));
         } else if (name == "GetCapabilities") {
-            const char* capabilities[] = {"body", "sound", nullptr};
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+            std::vector<const char*> names;
+            for (const auto& capability : capabilities) {
+                names.push_back(capability.c_str());
+            }
+            names.push_back(nullptr);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", names.data()));
         } else {
             g_dbus_method_invocation_return_value(invocation, nullptr);
         }
+    }
+
+    // On the server's thread: the held calls in order, then serving as usual.
+    void release() {
+        hanging = false;
+        for (auto& call : held) {
+            answer(call.method, call.parameters, call.invocation);
+            g_variant_unref(call.parameters);
+        }
+        held.clear();
+        server->count_held(0);
     }
 
     // On the server's thread: connect, serve the object, take the name, then run.
@@ -143,8 +215,12 @@ struct NotificationServer::Bus {
     }
 };
 
-NotificationServer::NotificationServer() : bus_(std::make_unique<Bus>()) {
+NotificationServer::NotificationServer(ServerOptions options) : bus_(std::make_unique<Bus>()) {
     bus_->server = this;
+    bus_->body_markup =
+        std::ranges::find(options.capabilities, "body-markup") != options.capabilities.end();
+    bus_->capabilities = std::move(options.capabilities);
+    bus_->hanging = options.hanging;
     std::promise<std::string> started;
     auto outcome = started.get_future();
     bus_->thread = std::jthread([bus = bus_.get(), started = std::move(started)]() mutable {
@@ -157,6 +233,7 @@ NotificationServer::NotificationServer() : bus_(std::make_unique<Bus>()) {
 }
 
 NotificationServer::~NotificationServer() {
+    release();
     g_main_context_invoke(
         bus_->context.get(),
         [](gpointer loop) {
@@ -171,6 +248,47 @@ void NotificationServer::record(ReceivedNotification notification) {
     std::lock_guard lock(mutex_);
     received_.push_back(std::move(notification));
     arrived_.notify_all();
+}
+
+void NotificationServer::count_held(std::size_t held) {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+    arrived_.notify_all();
+}
+
+void NotificationServer::hang() {
+    bus_->hanging = true;
+}
+
+void NotificationServer::release() {
+    g_main_context_invoke(
+        bus_->context.get(),
+        [](gpointer bus) {
+            static_cast<Bus*>(bus)->release();
+            return G_SOURCE_REMOVE;
+        },
+        bus_.get());
+}
+
+std::size_t NotificationServer::wait_for_held(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, limit, [&] { return held_ > 0; });
+    return held_;
+}
+
+std::vector<ReceivedNotification> NotificationServer::received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::vector<ReceivedNotification> NotificationServer::wait_for_summary(
+    const std::string& summary, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, limit, [&] {
+        return std::ranges::find(received_, summary, &ReceivedNotification::summary) !=
+               received_.end();
+    });
+    return received_;
 }
 
 std::vector<ReceivedNotification> NotificationServer::wait_for(std::size_t count,

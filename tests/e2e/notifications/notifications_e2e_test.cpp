@@ -1,7 +1,10 @@
 // Notifications as a page meets them in the real client: the replaced Notification interface,
-// what reaches a real notification server on the private session bus, the refusals, and no
-// server at all.
+// what reaches a real notification server on the private session bus, the refusals, no server
+// at all, bodies on a server that reads markup, and other commands during a burst and while
+// the server hangs.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app_process.hpp"
 #include "notification_server.hpp"
 #include "page_reports.hpp"
+#include "test_files.hpp"
+#include "wait_until.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -141,6 +147,239 @@ TEST_F(NotificationsE2e, WithoutANotificationServerThePageStillGetsItsAnswer) {
     ASSERT_TRUE(page.is_object()) << "the page reported nothing";
     EXPECT_EQ(page["notify"], json({{"resolved", nullptr}}));
     EXPECT_EQ(page["second"], json({{"resolved", nullptr}}));
+    EXPECT_TRUE(app->running());
+}
+
+const std::vector<std::string> kMarkupBodies{
+    "1 < 2 & 3 > 2",
+    R"(<b>bold</b> <a href="https://evil.test/phish">here</a>)",
+    R"(Tom & "Jerry's" <3)",
+    "&amp; stays &amp;, &lt;b&gt; stays too",
+    "plain text",
+};
+
+// The page's report of the markup page, checked; what the server received, in page order.
+std::vector<ReceivedNotification> markup_notifications(const json& page,
+                                                       NotificationServer& server) {
+    EXPECT_TRUE(page.is_object()) << "the markup page reported nothing";
+    EXPECT_EQ(page.value("bodies", json()), json(kMarkupBodies));
+    for (const auto& answer : page.value("answers", json::array())) {
+        EXPECT_EQ(answer, json({{"resolved", nullptr}}));
+    }
+    // One every 0.1 s: the last of them comes last.
+    server.wait_for_summary("markup-" + std::to_string(kMarkupBodies.size() - 1), 30s);
+    std::vector<ReceivedNotification> ordered;
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        const auto received = server.received();
+        const auto* found = titled(received, "markup-" + std::to_string(place));
+        EXPECT_NE(found, nullptr) << place;
+        ordered.push_back(found ? *found : ReceivedNotification{});
+    }
+    return ordered;
+}
+
+TEST_F(NotificationsE2e, AMarkupServerShowsTheBodyAsThePageWroteIt) {
+    NotificationServer server({.capabilities = {"body", "body-markup", "sound"}});
+    const auto app = start("markup.html");
+    const auto received = markup_notifications(report("markup"), server);
+    ASSERT_EQ(received.size(), kMarkupBodies.size());
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        EXPECT_EQ(received[place].shown_body, kMarkupBodies[place]) << place;
+        EXPECT_TRUE(received[place].offered_links.empty()) << place;
+    }
+    // Escaped on the bus, as the markup server reads it.
+    EXPECT_EQ(received[0].body, "1 &lt; 2 &amp; 3 &gt; 2");
+}
+
+TEST_F(NotificationsE2e, AServerWithoutMarkupGetsTheBodyAsWritten) {
+    NotificationServer server({.capabilities = {"body", "sound"}});
+    const auto app = start("markup.html");
+    const auto received = markup_notifications(report("markup"), server);
+    ASSERT_EQ(received.size(), kMarkupBodies.size());
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        EXPECT_EQ(received[place].body, kMarkupBodies[place]) << place;
+    }
+}
+
+// What dunst prints of one notification ("dunst -print"): its summary, its formatted text (the
+// Pango markup it renders) and the addresses it offers to open: "[label] address" for a link
+// of the body's markup, the bare address for one it found in the text.
+struct DunstNotification {
+    std::string summary;
+    std::string formatted;
+    std::vector<std::string> urls;
+};
+
+std::vector<DunstNotification> read_dunst_print(const std::string& text) {
+    std::vector<DunstNotification> read;
+    const auto field = [](const std::string& block, const std::string& name,
+                          const std::string& end) {
+        const auto start = block.find("\t" + name + ": '");
+        if (start == std::string::npos) {
+            return std::string();
+        }
+        const auto from = start + name.size() + 4;
+        return block.substr(from, block.find(end, from) - from);
+    };
+    for (auto start = text.find("{\n"); start != std::string::npos;
+         start = text.find("{\n", start + 1)) {
+        const auto end = text.find("\n}\n", start);
+        if (end == std::string::npos) {
+            break;
+        }
+        const auto block = text.substr(start, end - start + 1);
+        DunstNotification notification{
+            field(block, "summary", "'\n"), field(block, "formatted", "'\n\tfg:"), {}};
+        if (const auto urls = block.find("\turls:\n\t{\n"); urls != std::string::npos) {
+            const auto from = urls + 10;
+            std::istringstream lines(block.substr(from, block.find("\n\t}", from) - from));
+            for (std::string line; std::getline(lines, line);) {
+                notification.urls.push_back(line.substr(line.find_first_not_of('\t')));
+            }
+        }
+        read.push_back(std::move(notification));
+        start = end;
+    }
+    return read;
+}
+
+// The text Pango shows for `markup`, or the failure dunst shows instead.
+std::string pango_text(const std::string& markup) {
+    char* plain = nullptr;
+    if (!pango_parse_markup(markup.c_str(), -1, 0, nullptr, &plain, nullptr, nullptr)) {
+        return "Unable to parse markup";
+    }
+    std::string text = plain;
+    g_free(plain);
+    return text;
+}
+
+bool notification_service_running() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned != FALSE;
+}
+
+// dunst itself, as the desktop's notification server: it advertises body-markup, renders the
+// body as Pango markup, and offers the links of the markup and the addresses it finds in the
+// text.
+TEST_F(NotificationsE2e, DunstShowsTheBodyAsThePageWroteItAndTakesNoLinkFromIt) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/dunst")) << "scripts/install-deps installs it";
+    const auto printed = home_ / "dunst.txt";
+    AppProcess dunst("/bin/sh", {"-c", "exec stdbuf -oL /usr/bin/dunst -print > '" +
+                                           printed.string() + "' 2>/dev/null"});
+    ASSERT_TRUE(wait_until([] { return notification_service_running(); }, 30s))
+        << "dunst did not take the name";
+    const auto app = start("markup.html");
+    const json page = report("markup");
+    ASSERT_TRUE(page.is_object()) << "the markup page reported nothing";
+    std::vector<DunstNotification> shown;
+    wait_until(
+        [&] {
+            shown = read_dunst_print(read_file(printed));
+            return shown.size() >= kMarkupBodies.size();
+        },
+        30s);
+    ASSERT_EQ(shown.size(), kMarkupBodies.size()) << read_file(printed);
+    for (std::size_t place = 0; place < kMarkupBodies.size(); ++place) {
+        const auto& notification = shown[place];
+        EXPECT_EQ(notification.summary, "markup-" + std::to_string(place));
+        // "<b>%s</b>\n%b": the summary's line, then the body.
+        const auto body = notification.formatted.substr(notification.formatted.find('\n') + 1);
+        EXPECT_EQ(pango_text(body), kMarkupBodies[place]) << notification.formatted;
+        for (const auto& url : notification.urls) {
+            EXPECT_FALSE(url.starts_with("[")) << "a link of the body's markup: " << url;
+        }
+    }
+    // An address written in the text is still offered, as dunst offers any address it finds
+    // in plain text: bare, in the text as written.
+}
+
+constexpr std::size_t kBurst = 1000;
+constexpr std::size_t kBacklog = 64;  // NotificationDelivery::kBacklog
+
+std::string burst_title(std::size_t number) {
+    return "burst-" + std::to_string(number);
+}
+
+std::size_t burst_number(const ReceivedNotification& notification) {
+    return std::stoul(notification.summary.substr(notification.summary.find('-') + 1));
+}
+
+// The workers take the page's calls side by side, so neighbours of the burst may reach the
+// backlog a few places apart: this many places are allowed.
+constexpr std::size_t kSlack = 16;
+
+// How many of `received` are among the burst's newest `count` (with the slack).
+std::size_t among_newest(const std::vector<ReceivedNotification>& received, std::size_t count) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(received, [count](const ReceivedNotification& notification) {
+            return burst_number(notification) >= kBurst - count - kSlack;
+        }));
+}
+
+TEST_F(NotificationsE2e, AWindowCommandIsAnsweredWhileABurstIsDelivered) {
+    NotificationServer server;
+    const auto app = start("burst.html");
+    const json title = report("burst-title");
+    // Taken when the answer was already written: whatever the server has by then came before.
+    const auto by_title = server.received();
+    ASSERT_TRUE(title.is_object()) << "the burst page reported no title";
+    EXPECT_TRUE(title["title"]["resolved"].is_string()) << title;
+    // Answered while the backlog still waited, not behind the deliveries: one at a time, they
+    // had not yet brought the server as many as the backlog holds.
+    EXPECT_LT(by_title.size(), kBacklog) << "the title was answered behind the deliveries";
+    EXPECT_EQ(titled(by_title, burst_title(kBurst - 1)), nullptr)
+        << "the title was answered only once the burst had been delivered";
+
+    const json page = report("burst");
+    ASSERT_TRUE(page.is_object()) << "the burst page reported nothing";
+    EXPECT_EQ(page["answered"], kBurst);
+    EXPECT_EQ(page["resolvedNull"], kBurst);
+    const auto received = server.wait_for_summary(burst_title(kBurst - 1), 60s);
+    ASSERT_NE(titled(received, burst_title(kBurst - 1)), nullptr);
+    EXPECT_GT(received.size(), by_title.size());
+    // The oldest that waited beyond the bound were dropped; with the server answering, each
+    // of the newest that waited is shown.
+    EXPECT_LT(received.size(), kBurst);
+    EXPECT_GE(among_newest(received, kBacklog), kBacklog);
+}
+
+TEST_F(NotificationsE2e, AWindowCommandIsAnsweredWhileTheServerHangs) {
+    NotificationServer server({.hanging = true});
+    const auto app = start("burst.html");
+    const json title = report("burst-title");
+    ASSERT_TRUE(title.is_object()) << "the burst page reported no title";
+    EXPECT_TRUE(title["title"]["resolved"].is_string()) << title;
+    // The server hangs from the start and answers nothing before the release below, so the
+    // title was answered while it hung; it does hold the client's first call.
+    EXPECT_GE(server.wait_for_held(30s), 1u);
+    EXPECT_TRUE(server.received().empty());
+    const json page = report("burst");
+    ASSERT_TRUE(page.is_object()) << "the burst page reported nothing";
+    EXPECT_EQ(page["resolvedNull"], kBurst);
+    EXPECT_TRUE(server.received().empty());
+
+    server.release();
+    const auto received = server.wait_for_summary(burst_title(kBurst - 1), 90s);
+    ASSERT_NE(titled(received, burst_title(kBurst - 1)), nullptr);
+    // The first, which hung, and then only the newest that waited (the server's hang may
+    // have cost some of them: one is given up each 5 s that it lasts beyond the first).
+    EXPECT_LT(burst_number(received.front()), kSlack) << received.front().summary;
+    EXPECT_EQ(among_newest(received, kBacklog), received.size() - 1);
+    EXPECT_GE(received.size(), kBacklog / 2);
     EXPECT_TRUE(app->running());
 }
 
