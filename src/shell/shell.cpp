@@ -38,8 +38,11 @@ Shell::Shell(ShellBuilder builder, ShellInputs inputs, platform::Platform& platf
 }
 
 Shell::~Shell() {
-    // Workers may still hold the handle; they go before the state they reach.
-    runtime_.reset();
+    // Tasks still running hold the handle: they finish, and queued ones are dropped, before any
+    // part they reach goes. A spawn from now on, a running task's own too, is refused by the
+    // stopped runtime, never made here: one without threads stands in if no task ever ran.
+    std::call_once(runtime_once_, [this] { runtime_ = std::make_unique<AsyncRuntime>(0); });
+    runtime_->stop();
 }
 
 std::expected<void, ShellError> Shell::start() {

@@ -1,5 +1,5 @@
-// The running shell's state: built once by run, kept until the process ends. Reached from
-// outside through ShellHandle.
+// The running shell's state: built once by run and torn down once the loop and the exit steps
+// are done, after the async runtime has stopped. Reached from outside through ShellHandle.
 #pragma once
 
 #include <expected>
@@ -152,7 +152,7 @@ class Shell {
 
     std::thread::id main_thread_;
     std::once_flag runtime_once_;
-    std::unique_ptr<AsyncRuntime> runtime_;
+    std::unique_ptr<AsyncRuntime> runtime_;  // set once, under runtime_once_; never reset
 
     // Native objects: touched on the main thread only.
     std::map<std::string, std::unique_ptr<platform::Window>, std::less<>> native_windows_;

@@ -1,5 +1,6 @@
 // The running shell as plug-ins, command handlers and hooks see it. A handle is a cheap copy;
-// it stays valid while the shell runs, which is until the process ends.
+// it stays valid until the shell is torn down at exit, which waits for the async runtime's
+// tasks first: a task may use it to its end.
 #pragma once
 
 #include <expected>
@@ -55,7 +56,8 @@ class ShellHandle {
     auto query_main_thread(Query query) const
         -> std::expected<std::invoke_result_t<Query&>, ShellError>;
 
-    // The async runtime: workers for tasks, extra threads for blocking work.
+    // The async runtime: workers for tasks, extra threads for blocking work. From the shell's
+    // teardown on, both drop the task.
     void spawn(platform::Task task) const;
     void spawn_blocking(platform::Task task) const;
 

@@ -51,27 +51,31 @@ inline std::string describe(const LoopEvent& event) {
     return text;
 }
 
-// The answer a responder got, waited for from any thread.
+// The answer a responder got, waited for from any thread. An answer may come after the wait
+// gave up and the slot has gone: the responder keeps what it writes to alive.
 class ReplySlot {
   public:
     CommandResponder responder() {
-        return CommandResponder([this](CommandReply reply) {
-            std::lock_guard lock(mutex_);
-            reply_ = std::move(reply);
-            arrived_.notify_all();
+        return CommandResponder([state = state_](CommandReply reply) {
+            std::lock_guard lock(state->mutex);
+            state->reply = std::move(reply);
+            state->arrived.notify_all();
         });
     }
 
     std::optional<CommandReply> wait(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, limit, [this] { return reply_.has_value(); });
-        return reply_;
+        std::unique_lock lock(state_->mutex);
+        state_->arrived.wait_for(lock, limit, [this] { return state_->reply.has_value(); });
+        return state_->reply;
     }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::optional<CommandReply> reply_;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<CommandReply> reply;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 inline Invocation invocation_for(ShellHandle shell, std::string command, nlohmann::json body,

@@ -47,16 +47,26 @@ AsyncRuntime::AsyncRuntime(std::size_t workers) {
 }
 
 AsyncRuntime::~AsyncRuntime() {
+    stop();
+}
+
+void AsyncRuntime::stop() {
     for (auto* queue : {&tasks_, &blocking_}) {
-        std::deque<platform::Task> dropped;
+        std::deque<platform::Task> dropped;  // destroyed once the lock is released
         std::lock_guard lock(queue->mutex);
         queue->stopping = true;
         dropped.swap(queue->tasks);
         queue->ready.notify_all();
     }
     workers_.clear();
-    std::lock_guard lock(blocking_threads_mutex_);
-    blocking_threads_.clear();
+    // Joined outside the lock, which a blocking task that adds a thread may be waiting for.
+    std::vector<std::jthread> blocking_threads;
+    {
+        std::lock_guard lock(blocking_threads_mutex_);
+        blocking_threads_closed_ = true;
+        blocking_threads.swap(blocking_threads_);
+    }
+    blocking_threads.clear();
 }
 
 void AsyncRuntime::spawn(platform::Task task) {
@@ -83,7 +93,7 @@ void AsyncRuntime::spawn_blocking(platform::Task task) {
         return;
     }
     std::lock_guard lock(blocking_threads_mutex_);
-    if (blocking_threads_.size() < kMaxBlockingThreads) {
+    if (!blocking_threads_closed_ && blocking_threads_.size() < kMaxBlockingThreads) {
         blocking_threads_.emplace_back([this] {
             name_worker_thread("velto-blocking");
             serve(blocking_);

@@ -23,13 +23,19 @@ std::size_t count_worker_threads(std::optional<std::string_view> configured,
 class AsyncRuntime {
   public:
     explicit AsyncRuntime(std::size_t workers);
+    // Stops it, as stop() does.
     ~AsyncRuntime();
     AsyncRuntime(const AsyncRuntime&) = delete;
     AsyncRuntime& operator=(const AsyncRuntime&) = delete;
 
+    // Both drop the task once the runtime stops, whatever thread spawns it.
     void spawn(platform::Task task);
     // Never waits behind tasks: a thread is added when every blocking thread is busy.
     void spawn_blocking(platform::Task task);
+    // For good: tasks still queued are dropped unrun, running ones finish, and every thread has
+    // ended when it returns. The runtime stays usable as an object that refuses every task, so
+    // a running task may still spawn meanwhile. Called by the owner only; again does nothing.
+    void stop();
 
     std::size_t worker_count() const { return workers_.size(); }
 
@@ -50,6 +56,7 @@ class AsyncRuntime {
     std::vector<std::jthread> workers_;
     std::mutex blocking_threads_mutex_;
     std::vector<std::jthread> blocking_threads_;
+    bool blocking_threads_closed_ = false;  // under blocking_threads_mutex_
 };
 
 }  // namespace velto

@@ -10,7 +10,8 @@ namespace velto {
 
 std::expected<int, ShellError> run_shell(ShellBuilder builder, ShellInputs inputs,
                                          platform::Platform& platform) {
-    // The shell is never torn down while the process runs; run leaves it to the process end.
+    // Torn down on the way out, the exit steps done: its async runtime stops first, so no task
+    // reaches a part that has gone.
     auto shell = std::make_unique<Shell>(std::move(builder), std::move(inputs), platform);
     if (auto started = shell->start(); !started) {
         return std::unexpected(started.error());
@@ -24,7 +25,7 @@ ShellError run(ShellBuilder&& builder, quillmere::ApplicationContext&& context,
     if (!status) {
         return status.error();
     }
-    // Plug-ins and the shell state are never torn down: workers may still run.
+    // The shell, its plug-ins and its workers are gone; the platform is left to the process end.
     std::fflush(nullptr);
     std::_Exit(*status);
 }

@@ -38,9 +38,10 @@ std::string ok_json(const CommandReply& reply) {
     return ok ? ok->json : "<not ok>";
 }
 
-// Events run as tasks: the test drives them from a worker, as the bridge's answers arrive.
-void from_worker(ShellHandle shell, std::function<void()> steps) {
-    shell.spawn([steps = std::move(steps)] { steps(); });
+// The steps wait for answers that event commands give from tasks of the pool, so they run as
+// blocking work, beside the workers: no task waits behind them, whatever the pool's size.
+void off_the_pool(ShellHandle shell, std::function<void()> steps) {
+    shell.spawn_blocking([steps = std::move(steps)] { steps(); });
 }
 
 TEST(PageEvents, ACloseRequestIsHeldBackWhileAPageOfTheWindowListens) {
@@ -48,7 +49,7 @@ TEST(PageEvents, ACloseRequestIsHeldBackWhileAPageOfTheWindowListens) {
     Probe probe;
     std::string listen_answer;
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             listen_answer =
                 ok_json(call_event(shell, "listen",
                                    listen_body("velto://close-requested",
@@ -86,7 +87,7 @@ TEST(PageEvents, WithoutAListenerTheWindowClosesAtOnceAndUnlistenStopsDelivery) 
     ShellRun run;
     Probe probe;
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             const auto id =
                 ok_json(call_event(shell, "listen",
                                    listen_body("velto://close-requested",
@@ -108,7 +109,7 @@ TEST(PageEvents, APageLoadClearsTheListenersOfTheDocumentBefore) {
     ShellRun run;
     Probe probe;
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             call_event(
                 shell, "listen",
                 listen_body("velto://close-requested", {{"kind", "Window"}, {"label", "main"}}, 5));
@@ -147,7 +148,7 @@ TEST(PageEvents, EmitReachesListenersAndCreationEventsReachPages) {
     Probe probe;
     CommandReply bad_name = CommandReply::ok(nullptr);
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             call_event(shell, "listen",
                        listen_body("news", {{"kind", "Window"}, {"label", "main"}}, 1));
             call_event(shell, "listen",
@@ -195,7 +196,7 @@ TEST(PageEvents, ADesktopThemeChangeReachesTheListeningPagesOfEachWindowThatFoll
     std::string main_theme;
     std::string own_theme;
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             // Both listen on any target: each hears only its own window's change.
             call_event(shell, "listen", listen_body("velto://theme-changed", {{"kind", "Any"}}, 4));
             call_event(shell, "listen", listen_body("velto://theme-changed", {{"kind", "Any"}}, 6),
@@ -236,7 +237,7 @@ TEST(PageEvents, ArgumentErrorsUseThePageFacingTexts) {
     Probe probe;
     std::vector<CommandReply> replies;
     probe.on_ready = [&](ShellHandle shell) {
-        from_worker(shell, [&, shell] {
+        off_the_pool(shell, [&, shell] {
             replies.push_back(
                 call_event(shell, "listen", {{"event", "x"}, {"target", {{"kind", "Any"}}}}));
             auto negative = listen_body("x", {{"kind", "Any"}}, 1);

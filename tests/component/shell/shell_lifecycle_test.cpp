@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "shell/loop/launch_environment.hpp"
@@ -255,6 +256,61 @@ TEST(ShellExit, HooksSeeTheExitEventBeforeTheHandleTablesAreEmptied) {
     ASSERT_EQ(run.run(), 0);
     EXPECT_THAT(
         log, ElementsAre("exit event", "released global", "released window", "released webview"));
+}
+
+// Spawns a task that does nothing; true when the runtime refused it: the task was gone, unrun,
+// by the time spawn returned.
+bool spawn_was_refused(ShellHandle shell) {
+    struct Fate {
+        std::atomic<bool> ran = false;
+        std::atomic<bool> gone = false;
+    };
+    struct Witness {
+        explicit Witness(std::shared_ptr<Fate> watched) : fate(std::move(watched)) {}
+        Witness(Witness&&) = default;
+        ~Witness() {
+            if (fate) {
+                fate->gone = true;
+            }
+        }
+        std::shared_ptr<Fate> fate;
+    };
+    auto fate = std::make_shared<Fate>();
+    shell.spawn([witness = Witness(fate)] { witness.fate->ran = true; });
+    return fate->gone && !fate->ran;
+}
+
+// A command still running at quit spawns on through the teardown: the runtime refuses its
+// tasks from then on, and the exit keeps its status. The stop's drop of the queue may look like
+// one refusal; the second is the stopped runtime's own.
+TEST(ShellExit, ACommandThatSpawnsAfterQuitIsRefusedAndTheExitKeepsItsStatus) {
+    ShellRun run;
+    bool refused_in_teardown = false;
+    auto lingering = new_plugin_builder("lingering");
+    lingering.command_handler([&](Invocation& invocation) {
+        invocation.shell.spawn([&, shell = invocation.shell] {
+            shell.quit(3);
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            int refusals = 0;
+            while (refusals < 2 && std::chrono::steady_clock::now() < give_up) {
+                refusals += spawn_was_refused(shell) ? 1 : 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            refused_in_teardown = refusals == 2;
+        });
+        return true;
+    });
+    run.add(*finish_plugin(std::move(lingering)));
+    Probe probe;
+    probe.on_ready = [&](ShellHandle shell) {
+        auto invocation = testing::invocation_for(shell, "linger", nlohmann::json::object(), "main",
+                                                  CommandResponder());
+        ASSERT_EQ(shell.dispatch_to_plugin("lingering", invocation), DispatchOutcome::taken);
+    };
+    run.add(probe.plugin());
+
+    ASSERT_EQ(run.run(), 3);
+    EXPECT_TRUE(refused_in_teardown) << "the command ended before the teardown";
 }
 
 TEST(ShellMenu, MenuItemsActOnTheWindowTheyWereChosenIn) {
