@@ -8,6 +8,7 @@ The client is the program itself, built with its production address on the bench
     cmake --preset startup-bench && cmake --build --preset startup-bench
     xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/startup_bench.py \\
         --client build/startup-bench/quillmere --runs 9
+Give --client more than once to compare builds (before and after a change) in the same run.
 
 The page is served over https on port 443 of the loopback address under the production host,
 so the bench runs as root. So that nothing on the machine changes, it runs in a mount namespace
@@ -148,7 +149,7 @@ def summary(name, results, reference=None):
     times = [t * 1000 for t, _, _ in results]
     resident = statistics.median(r / 1024 for _, r, _ in results)
     proportional = statistics.median(p / 1024 for _, _, p in results)
-    line = (f"{name:12} start-up to load: median {statistics.median(times):7.1f} ms  "
+    line = (f"{name}\n    start-up to load: median {statistics.median(times):7.1f} ms  "
             f"min {min(times):7.1f} ms  max {max(times):7.1f} ms | UI process median "
             f"RSS {resident:6.1f} MiB  PSS {proportional:6.1f} MiB")
     if reference:
@@ -167,8 +168,9 @@ def measure(arguments):
         beacon = Beacon(certificate, key)
         environment = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "data"),
                            XDG_CACHE_HOME=os.path.join(folder, "cache"))
-        commands = {"client": [arguments.client],
-                    "MiniBrowser": [arguments.minibrowser, beacon.url]}
+        commands = {"MiniBrowser": [arguments.minibrowser, beacon.url]}
+        for client in arguments.client:
+            commands[client] = [client]
         results = {name: [] for name in commands}
         for name, command in commands.items():  # one warm-up each, not counted
             one_run(command, beacon, environment)
@@ -180,12 +182,13 @@ def measure(arguments):
         shutil.rmtree(folder, ignore_errors=True)
     print(f"{arguments.runs} runs each, alternating, page {beacon.url}")
     summary("MiniBrowser", results["MiniBrowser"])
-    summary("client", results["client"], results["MiniBrowser"])
+    for client in arguments.client:
+        summary(client, results[client], results["MiniBrowser"])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--client", required=True,
+    parser.add_argument("--client", required=True, action="append",
                         help="the program built with the startup-bench preset")
     parser.add_argument("--minibrowser", default=MINIBROWSER)
     parser.add_argument("--runs", type=int, default=9)
@@ -194,13 +197,13 @@ def main():
     if arguments.inside:
         measure(arguments)
         return
-    arguments.client = os.path.abspath(arguments.client)
     if os.geteuid() != 0:
         sys.exit("the bench serves on port 443 and mounts in its own namespace: run it as root")
-    command = ["unshare", "--mount", "--", "dbus-run-session", "--",
-               sys.executable, os.path.abspath(__file__), "--inside", "--client",
-               arguments.client, "--minibrowser", arguments.minibrowser, "--runs",
-               str(arguments.runs)]
+    clients = [option for client in arguments.client
+               for option in ("--client", os.path.abspath(client))]
+    command = ["unshare", "--mount", "--", "dbus-run-session", "--", sys.executable,
+               os.path.abspath(__file__), "--inside", *clients, "--minibrowser",
+               arguments.minibrowser, "--runs", str(arguments.runs)]
     sys.exit(subprocess.run(command).returncode)
 
 
