@@ -1,8 +1,10 @@
-// The real client under Xvfb: its main window, and how closing windows ends it.
+// The real client under Xvfb: its main window, what it has loaded once that shows, and how
+// closing windows ends it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app_process.hpp"
@@ -31,6 +33,13 @@ class ShellWindowTest : public ::testing::Test {
     }
     std::string page_url() const { return "file://" + page_.string(); }
 
+    static std::string mapped_files(pid_t pid) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        return text.str();
+    }
+
     XDisplay display_;
     std::filesystem::path home_;
     std::filesystem::path page_;
@@ -40,6 +49,8 @@ TEST_F(ShellWindowTest, TheMainWindowShowsWithItsTitleAndSizeAndClosingItEndsWit
     AppProcess app(QUILLMERE_E2E_APP, {page_url()}, environment());
     const auto window = display_.wait_for_window(app.pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << "no main window appeared";
+    // The updater's HTTP stack is loaded by its first request, and no page has made one.
+    EXPECT_EQ(mapped_files(app.pid()).find("libcurl"), std::string::npos);
     EXPECT_EQ(window->width, 1600);
     // The menu bar comes on top of the 900-point content area (measured by the windows test).
     EXPECT_GT(window->height, 900);

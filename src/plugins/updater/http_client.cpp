@@ -1,32 +1,29 @@
 #include "plugins/updater/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <mutex>
+
+#include "plugins/updater/curl_library.hpp"
 
 namespace velto {
 namespace {
 
 struct EasyFree {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    const CurlLibrary* curl;
+    void operator()(CURL* easy) const { curl->easy_cleanup(easy); }
 };
 struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 using Easy = std::unique_ptr<CURL, EasyFree>;
 using HeaderLines = std::unique_ptr<curl_slist, ListFree>;
 
-void initialize_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // What the callbacks share during one transfer. No exception may leave a callback: a throwing
 // sink stops the transfer and is reported after curl has returned.
 struct Transfer {
+    const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
     const HttpBodySink* sink = nullptr;
     HttpHead head;
@@ -40,7 +37,7 @@ struct Transfer {
             return !body_refused;
         }
         head_delivered = true;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
         body_refused = !sink->head(head);
         return !body_refused;
     }
@@ -103,7 +100,7 @@ bool configure(CURL* easy, const HttpGet& request, const std::string& address,
     const std::string user_agent(kUpdaterUserAgent);
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+        ok = ok && transfer.curl->easy_setopt(easy, option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_HTTPGET, 1L);
@@ -143,9 +140,9 @@ bool configure(CURL* easy, const HttpGet& request, const std::string& address,
 }
 
 // The address the failure met: the last one asked, or the redirect that was not followed.
-std::string failed_url(CURL* easy, CURLINFO which, const std::string& requested) {
+std::string failed_url(const Transfer& transfer, CURLINFO which, const std::string& requested) {
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, which, &url) == CURLE_OK && url != nullptr) {
+    if (transfer.curl->easy_getinfo(transfer.easy, which, &url) == CURLE_OK && url != nullptr) {
         return url;
     }
     return requested;
@@ -158,16 +155,19 @@ std::string for_url(std::string_view text, std::string_view address) {
 }
 
 std::expected<HttpHead, std::string> http_get(const HttpGet& request, const HttpBodySink& sink) {
-    initialize_curl_once();
+    const CurlLibrary* curl = curl_library();
+    if (curl == nullptr) {
+        return std::unexpected("builder error");
+    }
     const std::string address = request.address.serialize();
     const std::string proxy = request.proxy ? request.proxy->serialize() : std::string();
-    Easy easy(curl_easy_init());
+    Easy easy(curl->easy_init(), EasyFree{curl});
     if (!easy) {
         return std::unexpected("builder error");
     }
-    HeaderLines headers;
+    HeaderLines headers(nullptr, ListFree{curl});
     for (const auto& field : request.headers) {
-        curl_slist* longer = curl_slist_append(headers.get(), header_line(field).c_str());
+        curl_slist* longer = curl->slist_append(headers.get(), header_line(field).c_str());
         if (longer == nullptr) {
             return std::unexpected("builder error");
         }
@@ -175,12 +175,13 @@ std::expected<HttpHead, std::string> http_get(const HttpGet& request, const Http
         headers.reset(longer);
     }
     Transfer transfer;
+    transfer.curl = curl;
     transfer.easy = easy.get();
     transfer.sink = &sink;
     if (!configure(easy.get(), request, address, proxy, headers.get(), transfer)) {
         return std::unexpected("builder error");
     }
-    const CURLcode result = curl_easy_perform(easy.get());
+    const CURLcode result = curl->easy_perform(easy.get());
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
     }
@@ -189,18 +190,18 @@ std::expected<HttpHead, std::string> http_get(const HttpGet& request, const Http
     }
     if (result == CURLE_TOO_MANY_REDIRECTS) {
         return std::unexpected(for_url("error following redirect",
-                                       failed_url(easy.get(), CURLINFO_REDIRECT_URL, address)));
+                                       failed_url(transfer, CURLINFO_REDIRECT_URL, address)));
     }
     // The first address is always http or https: only a redirect reaches another scheme.
     if (result == CURLE_UNSUPPORTED_PROTOCOL) {
         return std::unexpected(for_url("error following redirect",
-                                       failed_url(easy.get(), CURLINFO_EFFECTIVE_URL, address)));
+                                       failed_url(transfer, CURLINFO_EFFECTIVE_URL, address)));
     }
     if (result != CURLE_OK) {
         const char* kind =
             transfer.body_started ? "request or response body error" : "error sending request";
         return std::unexpected(
-            for_url(kind, failed_url(easy.get(), CURLINFO_EFFECTIVE_URL, address)));
+            for_url(kind, failed_url(transfer, CURLINFO_EFFECTIVE_URL, address)));
     }
     transfer.deliver_head();
     return std::move(transfer.head);
