@@ -133,6 +133,10 @@ class Shell {
     AsyncRuntime& runtime();
 
     platform::Platform& platform_;
+    // Set once, under runtime_once_, and never reset. Declared first to go last: whatever spawns
+    // while the other parts go finds it stopped.
+    std::once_flag runtime_once_;
+    std::unique_ptr<AsyncRuntime> runtime_;
     ShellInputs inputs_;
     BridgeKey key_;
     std::string ipc_client_script_;
@@ -151,8 +155,6 @@ class Shell {
     AnswerBatches answers_;  // main thread only
 
     std::thread::id main_thread_;
-    std::once_flag runtime_once_;
-    std::unique_ptr<AsyncRuntime> runtime_;  // set once, under runtime_once_; never reset
 
     // Native objects: touched on the main thread only.
     std::map<std::string, std::unique_ptr<platform::Window>, std::less<>> native_windows_;
