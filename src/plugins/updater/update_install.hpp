@@ -15,7 +15,7 @@
 
 namespace velto {
 
-enum class InstallStep { make_directory, unpack, swap, admin_swap, remove_old };
+enum class InstallStep { make_directory, unpack, swap, admin_swap };
 
 struct InstallEnvironment {
     std::filesystem::path temporary_folder;  // TMPDIR (relative to the current folder), else /tmp
