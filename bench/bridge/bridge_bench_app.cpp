@@ -21,7 +21,7 @@
 #include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/plugin_builder.hpp"
 #include "shell/builder/shell_builder.hpp"
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 #include "test_shell.hpp"
 
 namespace {

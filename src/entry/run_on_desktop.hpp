@@ -6,7 +6,7 @@
 
 #include "context/application_context.hpp"
 #include "platform/gtk/desktop_platform.hpp"
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 
 namespace quillmere {
 

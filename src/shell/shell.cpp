@@ -1,13 +1,16 @@
 #include "shell/shell.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "shell/builtin_plugins/builtin_plugins.hpp"
 #include "shell/loop/launch_environment.hpp"
 #include "shell/menu/default_menu.hpp"
+#include "shell/menu/menu_items.hpp"
 #include "shell/state/parked_channel_data.hpp"
+#include "shell/windows/window_from_settings.hpp"
 #include "support/fatal_error.hpp"
 
 namespace velto {
@@ -15,35 +18,43 @@ namespace velto {
 namespace {
 
 constexpr const char* kOffMainThread = "On macOS, `EventLoop` must be created on the main thread!";
+constexpr std::string_view kCloseRequested = "velto://close-requested";
+constexpr std::string_view kThemeChanged = "velto://theme-changed";
+constexpr std::string_view kWindowCreated = "velto://window-created";
+constexpr std::string_view kWebviewCreated = "velto://webview-created";
 
-ShellError plugin_failure(std::string_view name, std::string_view text) {
-    return ShellError{"failed to initialize plugin `" + std::string(name) +
-                      "`: " + std::string(text)};
-}
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
 
 }  // namespace
 
 Shell::Shell(ShellBuilder builder, ShellInputs inputs, platform::Platform& platform)
     : platform_(platform),
+      main_thread_(platform),
       inputs_(std::move(inputs)),
       key_(std::move(builder.key)),
       ipc_client_script_(std::move(builder.ipc_client_script)),
       bridge_(std::move(builder.bridge)),
       requested_menu_(std::move(builder.menu)),
-      default_menu_(builder.default_menu) {
-    auto plugins = plugins_.lock();
-    for (auto& plugin : builder.plugins) {
-        plugins->push_back(RegisteredPlugin{std::move(plugin), false});
-    }
-}
+      default_menu_(builder.default_menu),
+      plugins_(std::move(builder.plugins)),
+      scripts_(main_thread_, windows_),
+      events_(scripts_),
+      windows_(WindowNeeds{.platform = platform,
+                           .main_thread = main_thread_,
+                           .own_pages = inputs_.own_pages,
+                           .services = *this,
+                           .events = *this}) {}
 
 Shell::~Shell() {
     // Tasks still running hold the handle: they finish, and queued ones are dropped, before any
-    // part they reach goes. A spawn from now on, a running task's own too, is refused by the
-    // stopped runtime, never made here: one without threads stands in if no task ever ran.
-    std::call_once(runtime_once_, [this] { runtime_ = std::make_unique<AsyncRuntime>(0); });
-    runtime_->stop();
+    // part they reach goes.
+    runtime_.stop();
 }
+
+// ---- Start -------------------------------------------------------------------------------
 
 std::expected<void, ShellError> Shell::start() {
     if (!requested_menu_ && default_menu_) {
@@ -52,79 +63,37 @@ std::expected<void, ShellError> Shell::start() {
     if (!platform::is_process_main_thread()) {
         throw FatalError(kOffMainThread);
     }
-    main_thread_ = std::this_thread::get_id();
-
-    if (requested_menu_) {
-        try {
-            platform_.install_application_menu(
-                *requested_menu_, platform::AboutInfo{inputs_.product_name, inputs_.version});
-        } catch (const std::exception& error) {
-            return std::unexpected(
-                ShellError{std::string("failed to install the menu: ") + error.what()});
-        }
-        auto menus = menus_.lock();
-        for (const auto& submenu : requested_menu_->submenus) {
-            menus->menus.emplace(submenu.id, submenu);
-        }
-        menus->application_menu = requested_menu_;
+    main_thread_.claim();
+    if (auto installed = install_menu(); !installed) {
+        return installed;
     }
+    if (auto added = add_builtin_plugins(); !added) {
+        return added;
+    }
+    return plugins_.set_up_all(inputs_.plugin_settings, handle());
+}
 
+std::expected<void, ShellError> Shell::install_menu() {
+    if (!requested_menu_) {
+        return {};
+    }
+    return menus_.install(platform_, *requested_menu_,
+                          platform::AboutInfo{inputs_.product_name, inputs_.version});
+}
+
+std::expected<void, ShellError> Shell::add_builtin_plugins() {
     const std::array builtins{init_path_plugin(bridge_),   init_event_plugin(bridge_),
                               init_window_plugin(bridge_), init_webview_plugin(bridge_),
                               init_app_plugin(),           init_resources_plugin(),
                               init_image_plugin(),         init_menu_plugin()};
     for (const auto& plugin : builtins) {
-        if (auto added = add_builtin_plugin(plugin); !added) {
+        if (auto added = plugins_.add(plugin, inputs_.plugin_settings, handle()); !added) {
             return added;
         }
     }
+    // The state store's first entries, then the channel plug-in, as the start order has them.
     put_initial_state();
-    if (auto added = add_builtin_plugin(init_channel_plugin()); !added) {
-        return added;
-    }
-    return initialize_plugins();
-}
-
-std::expected<void, ShellError> Shell::add_builtin_plugin(PluginInstance plugin) {
-    RegisteredPlugin entry{std::move(plugin), false};
-    if (auto initialized = initialize_plugin(entry); !initialized) {
-        return initialized;
-    }
-    plugins_.lock()->push_back(std::move(entry));
-    return {};
-}
-
-std::expected<void, ShellError> Shell::initialize_plugin(RegisteredPlugin& entry) {
-    if (entry.set_up) {
-        return {};
-    }
-    entry.set_up = true;
-    if (!entry.plugin.setup) {
-        return {};
-    }
-    const auto found = inputs_.plugin_settings.find(entry.plugin.name);
-    const nlohmann::json settings =
-        found == inputs_.plugin_settings.end() ? nlohmann::json() : found->second;
-    try {
-        if (auto done = entry.plugin.setup(settings, handle()); !done) {
-            return std::unexpected(plugin_failure(entry.plugin.name, done.error()));
-        }
-    } catch (const FatalError&) {
-        throw;
-    } catch (const std::exception& error) {
-        return std::unexpected(plugin_failure(entry.plugin.name, error.what()));
-    }
-    return {};
-}
-
-std::expected<void, ShellError> Shell::initialize_plugins() {
-    auto plugins = plugins_.lock();
-    for (auto& entry : *plugins) {
-        if (auto initialized = initialize_plugin(entry); !initialized) {
-            return initialized;
-        }
-    }
-    return {};
+    return plugins_.add(init_channel_plugin(), inputs_.plugin_settings, handle());
 }
 
 void Shell::put_initial_state() {
@@ -132,23 +101,194 @@ void Shell::put_initial_state() {
     state_.put(std::make_shared<ParkedChannelData>());
 }
 
-bool Shell::is_main_thread() const {
-    return std::this_thread::get_id() == main_thread_;
+// ---- Loop --------------------------------------------------------------------------------
+
+int Shell::run_loop() {
+    const int status = platform_.loop().run(
+        [this](const platform::PlatformEvent& event) { handle_platform_event(event); });
+    broadcast(ExitEvent{status});
+    clear_handle_tables();
+    return status;
 }
 
-bool Shell::post(platform::Task task) {
-    return platform_.loop().post(std::move(task));
+void Shell::handle_platform_event(const platform::PlatformEvent& event) {
+    std::visit(Overloaded{
+                   [this](const platform::LoopReady&) { on_ready(); },
+                   [this](const platform::WindowCloseRequested& e) {
+                       if (const auto label = windows_.label_of(e.window)) {
+                           close_requested(*label);
+                       }
+                   },
+                   [this](const platform::WindowDestroyed& e) { on_window_destroyed(e.window); },
+                   [this](const platform::WindowThemeChanged& e) { on_theme_changed(e); },
+                   [this](const platform::MenuActivated& e) { on_menu(e); },
+               },
+               event);
 }
 
-AsyncRuntime& Shell::runtime() {
-    std::call_once(runtime_once_, [this] {
-        const char* configured = std::getenv("VELTO_WORKER_THREADS");
-        const auto count = count_worker_threads(
-            configured ? std::optional<std::string_view>(configured) : std::nullopt,
-            std::thread::hardware_concurrency());
-        runtime_ = std::make_unique<AsyncRuntime>(count);
+void Shell::on_ready() {
+    if (std::exchange(ready_seen_, true)) {
+        return;
+    }
+    try {
+        create_configured_windows();
+    } catch (const std::exception& error) {
+        throw FatalError(std::string("Failed to setup app: ") + error.what());
+    }
+    broadcast(ReadyEvent{});
+}
+
+void Shell::create_configured_windows() {
+    for (const auto& settings : inputs_.windows) {
+        if (!settings.create) {
+            continue;
+        }
+        auto request = window_request_from_settings(settings, inputs_.default_window_icon);
+        if (auto created = windows_.create(std::move(request)); !created) {
+            throw std::runtime_error(created.error().message);
+        }
+    }
+}
+
+// A close request from the window's button, the menu or a page: the plug-ins hear it, then
+// the close path runs.
+void Shell::close_requested(std::string_view label) {
+    broadcast(WindowCloseRequestedEvent{std::string(label)});
+    request_window_close(label);
+}
+
+void Shell::request_window_close(std::string_view label) {
+    // A page of that window that listens decides itself; the close is held back.
+    if (!windows_.has_window(label)) {
+        return;
+    }
+    const auto recipients = own_page_listeners(label, kCloseRequested);
+    if (recipients.empty()) {
+        windows_.destroy(label);
+        return;
+    }
+    events_.deliver(recipients, kCloseRequested, nullptr);
+}
+
+void Shell::on_window_destroyed(platform::WindowId id) {
+    if (const auto label = windows_.label_of(id)) {
+        windows_.forget(*label);
+    }
+}
+
+void Shell::on_theme_changed(const platform::WindowThemeChanged& change) {
+    if (const auto label = windows_.label_of(change.window)) {
+        events_.deliver(own_page_listeners(*label, kThemeChanged), kThemeChanged,
+                        change.theme == platform::Theme::dark ? "dark" : "light");
+    }
+}
+
+void Shell::on_menu(const platform::MenuActivated& activation) {
+    run_menu_item(activation,
+                  MenuItemTargets{
+                      .platform = platform_,
+                      .windows = windows_,
+                      .quit = [this] { quit_loop(0); },
+                      .request_close = [this](std::string_view label) { close_requested(label); }});
+}
+
+// Listeners of `event` for the window `label` among the window's own pages: what happens to a
+// window is its own pages' business, whatever target a listener of another window chose.
+std::vector<EventRecipients> Shell::own_page_listeners(std::string_view label,
+                                                       std::string_view event) {
+    const auto own_webviews = windows_.webview_labels_of(label);
+    if (own_webviews.empty()) {
+        return {};
+    }
+    auto recipients =
+        events_.listeners().recipients(event, EventTarget::window(std::string(label)));
+    std::erase_if(recipients, [&](const EventRecipients& group) {
+        return std::ranges::find(own_webviews, group.webview_label) == own_webviews.end();
     });
-    return *runtime_;
+    return recipients;
+}
+
+void Shell::broadcast(const LoopEvent& event) {
+    plugins_.broadcast(handle(), event);
+}
+
+void Shell::raise_exit_request(std::optional<int> status) {
+    const ExitRequestedEvent request(status);
+    broadcast(request);
+    if (!request.exit_prevented()) {
+        quit_loop(status.value_or(0));
+    }
+}
+
+void Shell::quit_loop(int status) {
+    // Answers given before the quit still go out, as they did when each went at once.
+    scripts_.flush_all();
+    platform_.loop().quit(status);
+}
+
+void Shell::clear_handle_tables() {
+    global_handles_.clear();
+    for (const auto& table : windows_.handle_tables()) {
+        table->clear();
+    }
+}
+
+// ---- What every web view is given --------------------------------------------------------
+
+std::vector<std::string> Shell::page_scripts(const WebviewRef& webview) {
+    const auto plugin_scripts = plugins_.page_scripts();
+    return bridge_.page_scripts(
+        PageScriptInputs{ipc_client_script_, webview.window_label, webview.label, plugin_scripts});
+}
+
+void Shell::ipc_request(const WebviewRef& webview, platform::SchemeRequest request,
+                        platform::SchemeResponder responder) {
+    bridge_.ipc_request(handle(), webview, std::move(request), std::move(responder));
+}
+
+void Shell::script_message(const WebviewRef& webview, platform::ScriptMessage message) {
+    bridge_.script_message(handle(), webview, std::move(message));
+}
+
+bool Shell::allow_navigation(const WebviewRef& webview,
+                             const platform::NavigationRequest& request) {
+    return plugins_.allow_navigation(handle(), NavigationHookArgs{webview, request});
+}
+
+void Shell::page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) {
+    // The listeners went with the document that registered them.
+    if (event.stage == platform::PageLoadEvent::Stage::committed) {
+        events_.listeners().forget_webview(webview.label);
+    }
+    plugins_.page_loaded(handle(), PageLoadHookArgs{webview, event});
+}
+
+// ---- What the shell hears of windows -----------------------------------------------------
+
+void Shell::webview_entered(std::string_view label) {
+    events_.emit_to(EventTarget::any(), kWebviewCreated,
+                    nlohmann::json{{"label", std::string(label)}});
+}
+
+void Shell::window_created(std::string_view label) {
+    plugins_.window_created(handle(), label);
+    events_.emit_to(EventTarget::any(), kWindowCreated,
+                    nlohmann::json{{"label", std::string(label)}});
+}
+
+void Shell::webview_created(const WebviewRef& webview) {
+    plugins_.webview_created(handle(), webview);
+}
+
+void Shell::window_gone(std::string_view label, std::span<const std::string> webview_labels,
+                        bool last_window) {
+    for (const auto& webview : webview_labels) {
+        events_.listeners().forget_webview(webview);
+    }
+    broadcast(WindowDestroyedEvent{std::string(label)});
+    if (last_window) {
+        raise_exit_request(std::nullopt);
+    }
 }
 
 }  // namespace velto

@@ -6,30 +6,23 @@
 namespace velto {
 
 bool ShellHandle::is_main_thread() const {
-    return shell_->is_main_thread();
+    return shell_->main_thread_.is_current();
 }
 
 bool ShellHandle::post_to_main(platform::Task task) const {
-    return shell_->post(std::move(task));
+    return shell_->main_thread_.post(std::move(task));
 }
 
 std::expected<void, ShellError> ShellHandle::run_on_main_thread(platform::Task change) const {
-    if (is_main_thread()) {
-        change();
-        return {};
-    }
-    if (!post_to_main(std::move(change))) {
-        return std::unexpected(ShellError{kSendFailed});
-    }
-    return {};
+    return shell_->main_thread_.run(std::move(change));
 }
 
 void ShellHandle::spawn(platform::Task task) const {
-    shell_->runtime().spawn(std::move(task));
+    shell_->runtime_.get().spawn(std::move(task));
 }
 
 void ShellHandle::spawn_blocking(platform::Task task) const {
-    shell_->runtime().spawn_blocking(std::move(task));
+    shell_->runtime_.get().spawn_blocking(std::move(task));
 }
 
 const quillmere::ApplicationContext& ShellHandle::context() const {
@@ -54,38 +47,23 @@ const std::optional<platform::WindowIconPixels>& ShellHandle::default_window_ico
 }
 
 std::vector<std::string> ShellHandle::window_labels() const {
-    std::vector<std::string> labels;
-    auto windows = shell_->windows_.lock();
-    for (const auto& [label, record] : *windows) {
-        labels.push_back(label);
-    }
-    return labels;
+    return shell_->windows_.window_labels();
 }
 
 std::vector<WebviewRef> ShellHandle::webviews() const {
-    std::vector<WebviewRef> refs;
-    auto webviews = shell_->webviews_.lock();
-    for (const auto& [label, record] : *webviews) {
-        refs.push_back({record.window_label, label});
-    }
-    return refs;
+    return shell_->windows_.webviews();
 }
 
 std::optional<WebviewRef> ShellHandle::find_webview(std::string_view label) const {
-    auto webviews = shell_->webviews_.lock();
-    const auto found = webviews->find(label);
-    if (found == webviews->end()) {
-        return std::nullopt;
-    }
-    return WebviewRef{found->second.window_label, found->first};
+    return shell_->windows_.find_webview(label);
 }
 
 bool ShellHandle::has_window(std::string_view label) const {
-    return shell_->windows_.lock()->contains(label);
+    return shell_->windows_.has_window(label);
 }
 
 std::expected<void, ShellError> ShellHandle::create_window(WindowRequest request) const {
-    return shell_->create_window(std::move(request));
+    return shell_->windows_.create(std::move(request));
 }
 
 platform::Platform& ShellHandle::platform() const {
@@ -97,50 +75,33 @@ platform::Notifier& ShellHandle::notifier() const {
 }
 
 platform::Window* ShellHandle::native_window(std::string_view label) const {
-    const auto found = shell_->native_windows_.find(label);
-    return found == shell_->native_windows_.end() ? nullptr : found->second.get();
+    return shell_->windows_.native_window(label);
 }
 
 platform::WebView* ShellHandle::native_webview(std::string_view label) const {
-    const auto found = shell_->native_webviews_.find(label);
-    return found == shell_->native_webviews_.end() ? nullptr : found->second.get();
+    return shell_->windows_.native_webview(label);
 }
 
 void ShellHandle::request_window_close(std::string_view label) const {
-    shell_->broadcast(WindowCloseRequestedEvent{std::string(label)});
-    shell_->request_window_close(label);
+    shell_->close_requested(label);
 }
 
 void ShellHandle::destroy_window(std::string_view label) const {
-    shell_->destroy_window(label);
+    shell_->windows_.destroy(label);
 }
 
 void ShellHandle::evaluate_script(std::string_view webview_label, std::string script) const {
-    // Nothing to report when the loop has ended: the page is gone with it.
-    (void)run_on_main_thread(
-        [shell = shell_, label = std::string(webview_label), script = std::move(script)] {
-            shell->flush_answers(label);
-            if (auto* webview = ShellHandle(shell).native_webview(label)) {
-                webview->evaluate_script(script);
-            }
-        });
+    shell_->scripts_.evaluate_script(webview_label, std::move(script));
 }
 
 void ShellHandle::evaluate_in_document(std::string_view webview_label, std::uint64_t document,
                                        std::string script) const {
-    (void)run_on_main_thread([shell = shell_, label = std::string(webview_label), document,
-                              script = std::move(script)]() mutable {
-        shell->flush_answers(label);
-        shell->evaluate_in_document(label, {{document, std::move(script)}});
-    });
+    shell_->scripts_.evaluate_in_document(webview_label, document, std::move(script));
 }
 
 void ShellHandle::answer_in_document(std::string_view webview_label, std::uint64_t document,
                                      std::string script) const {
-    (void)run_on_main_thread([shell = shell_, label = std::string(webview_label), document,
-                              script = std::move(script)]() mutable {
-        shell->hold_answer(label, document, std::move(script));
-    });
+    shell_->scripts_.answer_in_document(webview_label, document, std::move(script));
 }
 
 std::uint64_t ShellHandle::current_document(std::string_view webview_label) const {
@@ -149,16 +110,16 @@ std::uint64_t ShellHandle::current_document(std::string_view webview_label) cons
 }
 
 EventListenerRegistry& ShellHandle::listeners() const {
-    return shell_->listeners_;
+    return shell_->events_.listeners();
 }
 
 void ShellHandle::emit(std::string_view event, const nlohmann::json& payload) const {
-    shell_->deliver(shell_->listeners_.recipients(event, EventTarget::any()), event, payload);
+    shell_->events_.emit_to(EventTarget::any(), event, payload);
 }
 
 void ShellHandle::emit_to(const EventTarget& target, std::string_view event,
                           const nlohmann::json& payload) const {
-    shell_->deliver(shell_->listeners_.recipients(event, target), event, payload);
+    shell_->events_.emit_to(target, event, payload);
 }
 
 StateStore& ShellHandle::state() const {
@@ -170,15 +131,11 @@ HandleTable& ShellHandle::global_handles() const {
 }
 
 std::shared_ptr<HandleTable> ShellHandle::window_handles(std::string_view label) const {
-    auto windows = shell_->windows_.lock();
-    const auto found = windows->find(label);
-    return found == windows->end() ? nullptr : found->second.handles;
+    return shell_->windows_.window_handles(label);
 }
 
 std::shared_ptr<HandleTable> ShellHandle::webview_handles(std::string_view label) const {
-    auto webviews = shell_->webviews_.lock();
-    const auto found = webviews->find(label);
-    return found == webviews->end() ? nullptr : found->second.handles;
+    return shell_->windows_.webview_handles(label);
 }
 
 void ShellHandle::request_exit(std::optional<int> status) const {
@@ -191,15 +148,7 @@ void ShellHandle::quit(int status) const {
 
 DispatchOutcome ShellHandle::dispatch_to_plugin(std::string_view plugin,
                                                 Invocation& invocation) const {
-    auto plugins = shell_->plugins_.lock();
-    for (const auto& entry : *plugins) {
-        if (entry.plugin.name != plugin) {
-            continue;
-        }
-        const bool taken = entry.plugin.command_handler && entry.plugin.command_handler(invocation);
-        return taken ? DispatchOutcome::taken : DispatchOutcome::unknown_command;
-    }
-    return DispatchOutcome::unknown_plugin;
+    return shell_->plugins_.dispatch(plugin, invocation);
 }
 
 }  // namespace velto

@@ -16,7 +16,7 @@
 
 #include "platform/api/event_loop.hpp"
 #include "platform/api/window.hpp"
-#include "shell/commands/dispatch_outcome.hpp"
+#include "shell/dispatch_outcome.hpp"
 #include "shell/events/event_target.hpp"
 #include "shell/shell_error.hpp"
 #include "shell/windows/webview_ref.hpp"

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/plugin_settings.hpp"
 #include "context/window_settings.hpp"
 #include "platform/api/scheme.hpp"
 #include "platform/api/window.hpp"
@@ -20,11 +21,13 @@ namespace velto {
 using OwnPageServer = std::function<platform::SchemeResponse(std::string_view webview_origin,
                                                              const platform::SchemeRequest&)>;
 
+using quillmere::PluginSettings;
+
 struct ShellInputs {
     std::string product_name;
     std::string version;
     std::vector<quillmere::WindowSettings> windows;
-    std::map<std::string, nlohmann::json, std::less<>> plugin_settings;
+    PluginSettings plugin_settings;
     std::optional<platform::WindowIconPixels> default_window_icon;
     OwnPageServer own_pages;
     // The whole ApplicationContext, for ShellHandle::context(); kept until the process ends.

@@ -15,7 +15,7 @@
 #include "shell/builder/plugin_builder.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/commands/invocation.hpp"
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 #include "support/url.hpp"
 
 namespace velto::testing {

@@ -3,7 +3,6 @@
 #include "shell/bridge/bridge_seam.hpp"
 
 #include "shell/bridge/bridge_wiring.hpp"
-#include "shell/builtin_plugins/builtin_plugins.hpp"
 #include "shell/scripts/page_scripts.hpp"
 
 namespace velto {

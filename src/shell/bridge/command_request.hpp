@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/api/http_headers.hpp"
-#include "shell/bridge/body_source.hpp"
+#include "shell/commands/body_source.hpp"
 #include "support/url.hpp"
 
 namespace velto {

@@ -10,8 +10,8 @@
 #include "context/access/request_origin.hpp"
 #include "shell/bridge/command_request.hpp"
 #include "shell/commands/command_responder.hpp"
-#include "shell/commands/dispatch_outcome.hpp"
 #include "shell/commands/invocation.hpp"
+#include "shell/dispatch_outcome.hpp"
 #include "shell/shell_handle.hpp"
 #include "shell/windows/webview_ref.hpp"
 

@@ -22,7 +22,4 @@ PluginInstance init_image_plugin();
 PluginInstance init_menu_plugin();
 PluginInstance init_channel_plugin();
 
-// The page scripts of the built-in plug-ins "path", "event", "window" and "webview".
-std::optional<std::string> builtin_plugin_page_script(std::string_view plugin);
-
 }  // namespace velto

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/bridge/body_source.hpp"
+#include "shell/commands/body_source.hpp"
 
 #include "context/access/command_grant.hpp"
 #include "platform/api/http_headers.hpp"

@@ -1,6 +1,7 @@
 // The scripts every web view gets at document start, main frame only, and their rendering.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ std::string_view path_plugin_script();
 std::string_view event_plugin_script();   // "event"
 std::string render_drag_region_script();  // "window"
 std::string_view print_script();          // "webview"
+// One of those four by plug-in name; none for another name.
+std::optional<std::string> builtin_plugin_page_script(std::string_view plugin);
 
 // "(function () { <script> })();"
 std::string wrap_plugin_script(std::string_view script);

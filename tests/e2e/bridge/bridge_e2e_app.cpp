@@ -14,7 +14,7 @@
 #include "page_files.hpp"
 #include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/shell_builder.hpp"
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 #include "shell/scripts/page_scripts.hpp"
 #include "test_files.hpp"
 #include "test_shell.hpp"

@@ -10,7 +10,7 @@
 #include "page_files.hpp"
 #include "platform/gtk/desktop_platform.hpp"
 #include "shell/builder/shell_builder.hpp"
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 #include "test_files.hpp"
 #include "test_shell.hpp"
 

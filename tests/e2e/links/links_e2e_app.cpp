@@ -17,8 +17,8 @@
 #include "plugins/opener/opener_plugin.hpp"
 #include "report_plugin.hpp"
 #include "shell/builder/shell_builder.hpp"
-#include "shell/loop/run.hpp"
 #include "shell/loop/shell_inputs_from_context.hpp"
+#include "shell/run.hpp"
 #include "test_shell.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "page_files.hpp"
 #include "platform/gtk/desktop_platform.hpp"
 #include "report_plugin.hpp"
-#include "shell/loop/run.hpp"
 #include "shell/loop/shell_inputs_from_context.hpp"
+#include "shell/run.hpp"
 #include "test_shell.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/gtk/desktop_platform.hpp"
 #include "quillmere/build_settings.hpp"
 #include "shell/builder/shell_builder.hpp"
-#include "shell/loop/run.hpp"
 #include "shell/loop/shell_inputs_from_context.hpp"
+#include "shell/run.hpp"
 #include "support/url.hpp"
 #include "test_shell.hpp"
 

@@ -1,8 +1,7 @@
-// What the items of the default application menu do.
-#include <functional>
-#include <map>
+#include "shell/menu/menu_items.hpp"
 
-#include "shell/shell.hpp"
+#include <array>
+#include <utility>
 
 namespace velto {
 
@@ -42,14 +41,13 @@ constexpr std::array<std::pair<MenuAction, WindowAction>, 3> kWindowActions{{
 
 }  // namespace
 
-void Shell::on_menu(const platform::MenuActivated& activation) {
+void run_menu_item(const platform::MenuActivated& activation, const MenuItemTargets& targets) {
     switch (activation.action) {
         case MenuAction::quit:
-            // Ends the application directly: nothing can prevent it.
-            quit_loop(0);
+            targets.quit();
             return;
         case MenuAction::about:
-            platform_.show_about();
+            targets.platform.show_about();
             return;
         case MenuAction::services:
         case MenuAction::hide:
@@ -58,38 +56,34 @@ void Shell::on_menu(const platform::MenuActivated& activation) {
         default:
             break;
     }
-    const auto label = activation.window ? label_of(*activation.window) : focused_window_label();
+    const auto& windows = targets.windows;
+    const auto label =
+        activation.window ? windows.label_of(*activation.window) : windows.focused_label();
     if (!label) {
         return;
     }
     if (activation.action == MenuAction::close_window) {
-        broadcast(WindowCloseRequestedEvent{*label});
-        request_window_close(*label);
+        targets.request_close(*label);
         return;
     }
     for (const auto& [action, command] : kEditingCommands) {
         if (action != activation.action) {
             continue;
         }
-        std::vector<std::string> webview_labels;
-        if (auto windows = windows_.lock(); windows->contains(*label)) {
-            webview_labels = windows->find(*label)->second.webview_labels;
-        }
-        for (const auto& webview : webview_labels) {
-            if (const auto found = native_webviews_.find(webview);
-                found != native_webviews_.end()) {
-                found->second->execute_editing_command(command);
+        for (const auto& webview : windows.webview_labels_of(*label)) {
+            if (auto* native = windows.native_webview(webview)) {
+                native->execute_editing_command(command);
             }
         }
         return;
     }
-    const auto window = native_windows_.find(*label);
-    if (window == native_windows_.end()) {
+    auto* window = windows.native_window(*label);
+    if (window == nullptr) {
         return;
     }
     for (const auto& [action, run] : kWindowActions) {
         if (action == activation.action) {
-            run(*window->second);
+            run(*window);
         }
     }
 }

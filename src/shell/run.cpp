@@ -1,4 +1,4 @@
-#include "shell/loop/run.hpp"
+#include "shell/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,5 @@
 #include <string>
 
-#include "shell/builtin_plugins/builtin_plugins.hpp"
 #include "shell/scripts/page_scripts.hpp"
 
 namespace velto {
