@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "platform/api/platform.hpp"
-#include "shell/bridge/bridge_key.hpp"
-#include "shell/bridge/bridge_seam.hpp"
-#include "shell/bridge/document_scripts.hpp"
+#include "shell/bridge/page_bridge.hpp"
 #include "shell/builder/plugin_registry.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/events/page_events.hpp"
@@ -90,9 +88,6 @@ class Shell final : private WebviewServices, private WindowEvents {
     TaskRuntime runtime_;
     MainThread main_thread_;
     ShellInputs inputs_;
-    BridgeKey key_;
-    std::string ipc_client_script_;
-    BridgeSeam bridge_;
     std::optional<platform::MenuBar> requested_menu_;
     bool default_menu_ = true;
 
@@ -100,7 +95,7 @@ class Shell final : private WebviewServices, private WindowEvents {
     MenuStore menus_;
     StateStore state_;
     HandleTable global_handles_;
-    DocumentScripts scripts_;
+    PageBridge bridge_;
     PageEvents events_;
     WindowRegistry windows_;
     bool ready_seen_ = false;

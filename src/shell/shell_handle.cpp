@@ -35,11 +35,11 @@ const quillmere::ApplicationContext& ShellHandle::context() const {
 }
 
 std::string_view ShellHandle::bridge_key() const {
-    return shell_->key_.text();
+    return shell_->bridge_.key();
 }
 
 const std::string& ShellHandle::ipc_client_script() const {
-    return shell_->ipc_client_script_;
+    return shell_->bridge_.client_script();
 }
 
 const std::optional<platform::WindowIconPixels>& ShellHandle::default_window_icon() const {
@@ -91,17 +91,17 @@ void ShellHandle::destroy_window(std::string_view label) const {
 }
 
 void ShellHandle::evaluate_script(std::string_view webview_label, std::string script) const {
-    shell_->scripts_.evaluate_script(webview_label, std::move(script));
+    shell_->bridge_.scripts().evaluate_script(webview_label, std::move(script));
 }
 
 void ShellHandle::evaluate_in_document(std::string_view webview_label, std::uint64_t document,
                                        std::string script) const {
-    shell_->scripts_.evaluate_in_document(webview_label, document, std::move(script));
+    shell_->bridge_.scripts().evaluate_in_document(webview_label, document, std::move(script));
 }
 
 void ShellHandle::answer_in_document(std::string_view webview_label, std::uint64_t document,
                                      std::string script) const {
-    shell_->scripts_.answer_in_document(webview_label, document, std::move(script));
+    shell_->bridge_.scripts().answer_in_document(webview_label, document, std::move(script));
 }
 
 std::uint64_t ShellHandle::current_document(std::string_view webview_label) const {
