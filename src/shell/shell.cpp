@@ -37,8 +37,7 @@ Shell::Shell(ShellBuilder builder, ShellInputs inputs, platform::Platform& platf
       requested_menu_(std::move(builder.menu)),
       default_menu_(builder.default_menu),
       plugins_(std::move(builder.plugins)),
-      bridge_(std::move(builder.key), std::move(builder.ipc_client_script),
-              std::move(builder.bridge), main_thread_, windows_),
+      bridge_(std::move(builder.key), std::move(builder.ipc_client_script), main_thread_, windows_),
       events_(bridge_.scripts()),
       windows_(WindowNeeds{.platform = platform,
                            .main_thread = main_thread_,
@@ -80,14 +79,9 @@ std::expected<void, ShellError> Shell::install_menu() {
 }
 
 std::expected<void, ShellError> Shell::add_builtin_plugins() {
-    const std::array builtins{init_path_plugin(bridge_.seam()),
-                              init_event_plugin(bridge_.seam()),
-                              init_window_plugin(bridge_.seam()),
-                              init_webview_plugin(bridge_.seam()),
-                              init_app_plugin(),
-                              init_resources_plugin(),
-                              init_image_plugin(),
-                              init_menu_plugin()};
+    const std::array builtins{init_path_plugin(),    init_event_plugin(), init_window_plugin(),
+                              init_webview_plugin(), init_app_plugin(),   init_resources_plugin(),
+                              init_image_plugin(),   init_menu_plugin()};
     for (const auto& plugin : builtins) {
         if (auto added = plugins_.add(plugin, inputs_.plugin_settings, handle()); !added) {
             return added;
@@ -238,18 +232,16 @@ void Shell::clear_handle_tables() {
 // ---- What every web view is given --------------------------------------------------------
 
 std::vector<std::string> Shell::page_scripts(const WebviewRef& webview) {
-    const auto plugin_scripts = plugins_.page_scripts();
-    return bridge_.seam().page_scripts(PageScriptInputs{
-        bridge_.client_script(), webview.window_label, webview.label, plugin_scripts});
+    return bridge_.page_scripts(webview, plugins_.page_scripts());
 }
 
 void Shell::ipc_request(const WebviewRef& webview, platform::SchemeRequest request,
                         platform::SchemeResponder responder) {
-    bridge_.seam().ipc_request(handle(), webview, std::move(request), std::move(responder));
+    bridge_.ipc_request(handle(), webview, std::move(request), std::move(responder));
 }
 
 void Shell::script_message(const WebviewRef& webview, platform::ScriptMessage message) {
-    bridge_.seam().script_message(handle(), webview, std::move(message));
+    bridge_.script_message(handle(), webview, std::move(message));
 }
 
 bool Shell::allow_navigation(const WebviewRef& webview,

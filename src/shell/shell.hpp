@@ -95,6 +95,7 @@ class Shell final : private WebviewServices, private WindowEvents {
     MenuStore menus_;
     StateStore state_;
     HandleTable global_handles_;
+    // Given windows_ before it is built: neither reaches it until the shell runs.
     PageBridge bridge_;
     PageEvents events_;
     WindowRegistry windows_;

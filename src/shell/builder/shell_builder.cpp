@@ -1,16 +1,17 @@
 #include "shell/builder/shell_builder.hpp"
 
+#include "shell/scripts/page_scripts.hpp"
+
 namespace velto {
 
 ShellBuilder new_shell_builder() {
     auto key = BridgeKey::draw();
-    auto script = render_client_script(key.text());
+    auto script = render_ipc_client_script(key.text());
     return ShellBuilder{.key = std::move(key),
                         .ipc_client_script = std::move(script),
                         .plugins = {},
                         .menu = std::nullopt,
-                        .default_menu = true,
-                        .bridge = default_bridge_seam()};
+                        .default_menu = true};
 }
 
 ShellBuilder add_plugin(ShellBuilder builder, PluginInstance plugin) {

@@ -8,7 +8,6 @@
 
 #include "platform/api/menu.hpp"
 #include "shell/bridge/bridge_key.hpp"
-#include "shell/bridge/bridge_seam.hpp"
 #include "shell/builder/plugin.hpp"
 
 namespace velto {
@@ -19,7 +18,6 @@ struct ShellBuilder {
     std::vector<PluginInstance> plugins;
     std::optional<platform::MenuBar> menu;  // none: see default_menu
     bool default_menu = true;
-    BridgeSeam bridge;
 };
 
 // Draws the BridgeKey (FatalError when the entropy source fails) and renders the client

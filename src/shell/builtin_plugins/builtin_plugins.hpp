@@ -5,17 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "shell/bridge/bridge_seam.hpp"
 #include "shell/builder/plugin.hpp"
 
 namespace velto {
 
 inline constexpr std::string_view kChannelPluginName = "__VELTO_CHANNEL__";
 
-PluginInstance init_path_plugin(const BridgeSeam& bridge);
-PluginInstance init_event_plugin(const BridgeSeam& bridge);
-PluginInstance init_window_plugin(const BridgeSeam& bridge);
-PluginInstance init_webview_plugin(const BridgeSeam& bridge);
+PluginInstance init_path_plugin();
+PluginInstance init_event_plugin();
+PluginInstance init_window_plugin();
+PluginInstance init_webview_plugin();
 PluginInstance init_app_plugin();
 PluginInstance init_resources_plugin();
 PluginInstance init_image_plugin();

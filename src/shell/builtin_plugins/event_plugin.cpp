@@ -6,6 +6,7 @@
 #include "shell/commands/command_arguments.hpp"
 #include "shell/events/event_listener_registry.hpp"
 #include "shell/events/event_script.hpp"
+#include "shell/scripts/page_scripts.hpp"
 
 namespace velto {
 
@@ -141,10 +142,10 @@ bool handle_event_command(Invocation& invocation) {
 
 }  // namespace
 
-PluginInstance init_event_plugin(const BridgeSeam& bridge) {
+PluginInstance init_event_plugin() {
     PluginInstance plugin;
     plugin.name = "event";
-    plugin.page_script = bridge.builtin_plugin_script("event");
+    plugin.page_script = builtin_plugin_page_script("event");
     plugin.command_handler = handle_event_command;
     return plugin;
 }

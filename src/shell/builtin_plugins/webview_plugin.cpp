@@ -1,5 +1,6 @@
 // The built-in "webview" plug-in: windows with web views opened by pages, and web-view queries.
 #include "shell/builtin_plugins/builtin_plugins.hpp"
+#include "shell/scripts/page_scripts.hpp"
 #include "shell/window_commands/command_table.hpp"
 
 namespace velto {
@@ -18,10 +19,10 @@ bool handle_webview_command(Invocation& invocation) {
 
 }  // namespace
 
-PluginInstance init_webview_plugin(const BridgeSeam& bridge) {
+PluginInstance init_webview_plugin() {
     PluginInstance plugin;
     plugin.name = "webview";
-    plugin.page_script = bridge.builtin_plugin_script("webview");
+    plugin.page_script = builtin_plugin_page_script("webview");
     plugin.command_handler = handle_webview_command;
     return plugin;
 }

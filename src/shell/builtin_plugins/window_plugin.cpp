@@ -1,5 +1,6 @@
 // The built-in "window" plug-in: commands on the program's windows and the dock badge.
 #include "shell/builtin_plugins/builtin_plugins.hpp"
+#include "shell/scripts/page_scripts.hpp"
 #include "shell/window_commands/command_table.hpp"
 
 namespace velto {
@@ -18,10 +19,10 @@ bool handle_window_command(Invocation& invocation) {
 
 }  // namespace
 
-PluginInstance init_window_plugin(const BridgeSeam& bridge) {
+PluginInstance init_window_plugin() {
     PluginInstance plugin;
     plugin.name = "window";
-    plugin.page_script = bridge.builtin_plugin_script("window");
+    plugin.page_script = builtin_plugin_page_script("window");
     plugin.command_handler = handle_window_command;
     return plugin;
 }

@@ -1,4 +1,4 @@
-#include "shell/bridge/bridge_wiring.hpp"
+#include "shell/bridge/page_bridge.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -43,16 +43,22 @@ CommandReceiver receiver_for(ShellHandle shell, const WebviewRef& webview, std::
 
 }  // namespace
 
-void serve_ipc_request(ShellHandle shell, const WebviewRef& webview,
-                       platform::SchemeRequest request, platform::SchemeResponder responder) {
+std::vector<std::string> PageBridge::page_scripts(
+    const WebviewRef& webview, std::span<const std::string> plugin_scripts) const {
+    return velto::page_scripts(client_script_, webview.window_label, webview.label, plugin_scripts);
+}
+
+void PageBridge::ipc_request(ShellHandle shell, const WebviewRef& webview,
+                             platform::SchemeRequest request,
+                             platform::SchemeResponder responder) const {
     const bool known = shell.find_webview(webview.label).has_value();
     handle_ipc_request(request, known,
                        receiver_for(shell, webview, shell.current_document(webview.label)),
                        responder);
 }
 
-void serve_script_message(ShellHandle shell, const WebviewRef& webview,
-                          platform::ScriptMessage message) {
+void PageBridge::script_message(ShellHandle shell, const WebviewRef& webview,
+                                platform::ScriptMessage message) const {
     // Anything but a text, or a web view the shell no longer knows, is dropped without trace.
     if (!message.text || !shell.find_webview(webview.label)) {
         return;
@@ -66,11 +72,6 @@ void serve_script_message(ShellHandle shell, const WebviewRef& webview,
         [shell, label = webview.label, document](std::string script) {
             shell.answer_in_document(label, document, std::move(script));
         });
-}
-
-std::vector<std::string> bridge_page_scripts(const PageScriptInputs& inputs) {
-    return page_scripts(inputs.ipc_client_script, inputs.window_label, inputs.webview_label,
-                        inputs.plugin_scripts);
 }
 
 }  // namespace velto
