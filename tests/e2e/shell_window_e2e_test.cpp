@@ -49,8 +49,12 @@ TEST_F(ShellWindowTest, TheMainWindowShowsWithItsTitleAndSizeAndClosingItEndsWit
     AppProcess app(QUILLMERE_E2E_APP, {page_url()}, environment());
     const auto window = display_.wait_for_window(app.pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << "no main window appeared";
-    // The updater's HTTP stack is loaded by its first request, and no page has made one.
-    EXPECT_EQ(mapped_files(app.pid()).find("libcurl"), std::string::npos);
+    // Each of these is loaded with its first use, and no page has asked for any: the updater's
+    // HTTP stack, its signature check and its archive reader, and the notifier.
+    const std::string mapped = mapped_files(app.pid());
+    for (const char* library : {"libcurl", "libsodium", "libarchive", "libnotify"}) {
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is mapped";
+    }
     EXPECT_EQ(window->width, 1600);
     // The menu bar comes on top of the 900-point content area (measured by the windows test).
     EXPECT_GT(window->height, 900);

@@ -1,7 +1,6 @@
 #include "platform/gtk/libnotify_notifier.hpp"
 
 #include <gio/gdesktopappinfo.h>
-#include <libnotify/notify.h>
 
 #include <string>
 
@@ -26,8 +25,9 @@ struct SoundHint {
     std::optional<std::string> operator()(const std::string& name) const { return name; }
 };
 
-void set_hint(NotifyNotification* notification, const char* key, const std::string& value) {
-    notify_notification_set_hint_string(notification, key, valid_text(value).get());
+void set_hint(const NotifyLibrary& notify, NotifyNotification* notification, const char* key,
+              const std::string& value) {
+    notify.notification_set_hint_string(notification, key, valid_text(value).get());
 }
 
 // Work posted to the service thread; it catches its own exceptions.
@@ -47,11 +47,12 @@ void drop_job(gpointer data) {
 }  // namespace
 
 LibnotifyNotifier::LibnotifyNotifier()
-    : context_(adopt(g_main_context_new())), loop_(adopt(g_main_loop_new(context_.get(), FALSE))) {
-    thread_ = std::jthread([this] { serve(); });
-}
+    : context_(adopt(g_main_context_new())), loop_(adopt(g_main_loop_new(context_.get(), FALSE))) {}
 
 LibnotifyNotifier::~LibnotifyNotifier() {
+    if (!thread_.joinable()) {
+        return;  // never asked
+    }
     // Through the context, so a quit that comes before the loop runs is not lost.
     g_main_context_invoke_full(
         context_.get(), G_PRIORITY_DEFAULT,
@@ -66,8 +67,8 @@ LibnotifyNotifier::~LibnotifyNotifier() {
 void LibnotifyNotifier::serve() {
     g_main_context_push_thread_default(context_.get());
     g_main_loop_run(loop_.get());
-    if (notify_is_initted()) {
-        notify_uninit();
+    if (notify_ != nullptr && notify_->is_initted()) {
+        notify_->uninit();
     }
     g_main_context_pop_thread_default(context_.get());
 }
@@ -77,6 +78,7 @@ bool LibnotifyNotifier::ask_service_thread(std::function<bool()> job) {
         bool ended = false;
         bool outcome = false;
     };
+    std::call_once(started_, [this] { thread_ = std::jthread([this] { serve(); }); });
     auto call = std::make_shared<Call>();
     std::unique_lock lock(mutex_);
     // A call that hangs on the bus keeps the service thread; a later one is not posted behind
@@ -104,9 +106,9 @@ bool LibnotifyNotifier::ask_service_thread(std::function<bool()> job) {
     return call_ended_.wait_for(lock, kCallLimit, [&call] { return call->ended; }) && call->outcome;
 }
 
-bool LibnotifyNotifier::parses_body_markup() {
+bool LibnotifyNotifier::parses_body_markup(const NotifyLibrary& notify) {
     if (!body_markup_) {
-        GList* capabilities = notify_get_server_caps();
+        GList* capabilities = notify.get_server_caps();
         if (capabilities == nullptr) {
             // Not known (no answer): escaped, since a markup server would otherwise act on the
             // page's tags; that no answer came also means the show will most likely fail.
@@ -127,26 +129,30 @@ bool LibnotifyNotifier::show_now(const DesktopNotification& wanted) {
     if (!session_bus_address()) {
         return false;
     }
+    if (notify_ == nullptr && (notify_ = notify_library()) == nullptr) {
+        return false;
+    }
+    const NotifyLibrary& notify = *notify_;
     const auto application = valid_text(wanted.application_name);
-    if (!notify_is_initted() && !notify_init(application.get())) {
+    if (!notify.is_initted() && !notify.init(application.get())) {
         return false;
     }
     // The page's body is plain text: a markup server gets it escaped, so it shows as written.
     auto body = valid_text(wanted.body);
-    if (parses_body_markup()) {
+    if (parses_body_markup(notify)) {
         body = adopt(g_markup_escape_text(body.get(), -1));
     }
     const auto notification =
-        adopt(notify_notification_new(valid_text(wanted.title).get(), body.get(), nullptr));
-    notify_notification_set_app_name(notification.get(), application.get());
+        adopt(notify.notification_new(valid_text(wanted.title).get(), body.get(), nullptr));
+    notify.notification_set_app_name(notification.get(), application.get());
     if (const auto sound = std::visit(SoundHint{}, wanted.sound)) {
-        set_hint(notification.get(), "sound-name", *sound);
+        set_hint(notify, notification.get(), "sound-name", *sound);
     }
     if (wanted.desktop_entry) {
-        set_hint(notification.get(), "desktop-entry", *wanted.desktop_entry);
+        set_hint(notify, notification.get(), "desktop-entry", *wanted.desktop_entry);
     }
     GOwned<GError> failure;
-    const bool shown = notify_notification_show(notification.get(), into(failure)) != FALSE;
+    const bool shown = notify.notification_show(notification.get(), into(failure)) != FALSE;
     if (!shown) {
         body_markup_.reset();
     }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "context/application_context.hpp"
@@ -17,19 +18,33 @@
 namespace velto {
 namespace {
 
+struct NotificationState;
+void deliver(NotificationState& state, platform::DesktopNotification notification);
+
 struct NotificationState {
     std::string product_name;
     std::string identifier;
+    platform::Notifier* notifier = nullptr;
     SenderIdentity sender;
-    // Made at set-up, with the platform's notifier; last, so that its thread ends first.
+    std::once_flag delivery_made;
+    // Made with the first notification, so that no thread waits for one from the start; last,
+    // so that its thread ends first.
     std::optional<NotificationDelivery> delivery;
+
+    NotificationDelivery& made_delivery() {
+        std::call_once(delivery_made, [this] {
+            delivery.emplace(
+                [this](auto notification) { deliver(*this, std::move(notification)); });
+        });
+        return *delivery;
+    }
 };
 
 using NotificationCommand = void (*)(const Invocation&, NotificationState&);
 
 // On the delivery thread: the sender is settled there too, as its lookup asks the desktop.
-void deliver(NotificationState& state, platform::Notifier& notifier,
-             platform::DesktopNotification notification) {
+void deliver(NotificationState& state, platform::DesktopNotification notification) {
+    auto& notifier = *state.notifier;
     notification.desktop_entry = state.sender.settle(
         state.identifier,
         [&notifier](std::string_view id) { return notifier.has_desktop_entry(id); });
@@ -43,7 +58,7 @@ void notify(const Invocation& invocation, NotificationState& state) {
         invocation.responder.error(options.error());
         return;
     }
-    state.delivery->post(desktop_notification(*options, state.product_name, std::nullopt));
+    state.made_delivery().post(desktop_notification(*options, state.product_name, std::nullopt));
     invocation.responder.ok(nullptr);
 }
 
@@ -76,10 +91,7 @@ PluginInstance init_notification_plugin() {
         const auto& context = shell.context();
         state->product_name = product_name_of(context);
         state->identifier = context.configuration.identifier;
-        auto* notifier = &shell.notifier();
-        state->delivery.emplace([state = state.get(), notifier](auto notification) {
-            deliver(*state, *notifier, std::move(notification));
-        });
+        state->notifier = &shell.notifier();
         return std::expected<void, std::string>();
     });
     builder.command_handler([state](Invocation& invocation) {

@@ -1,7 +1,5 @@
 #include "plugins/updater/archive_extraction.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -14,15 +12,17 @@
 #include <optional>
 #include <vector>
 
+#include "plugins/updater/archive_library.hpp"
+
 namespace velto {
 namespace {
 
-struct ReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
+// Frees a reader or a writer with the library's own call for it.
+struct ArchiveFree {
+    int (*free)(archive*);
+    void operator()(archive* a) const { free(a); }
 };
-struct WriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
+using OwnedArchive = std::unique_ptr<archive, ArchiveFree>;
 
 // The path's components with the first dropped; none when it leaves the directory.
 std::optional<std::vector<std::string>> inner_components(std::string_view path) {
@@ -90,9 +90,9 @@ std::string refused(std::string_view path, std::string_view why) {
 }
 
 // Points the entry at its place under `into`; the reason when it may not be unpacked.
-std::expected<bool, std::string> place_entry(archive_entry* entry,
+std::expected<bool, std::string> place_entry(const ArchiveLibrary& a, archive_entry* entry,
                                              const std::filesystem::path& into) {
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = a.entry_pathname(entry);
     const std::string name = raw != nullptr ? raw : "";
     const auto components = inner_components(name);
     if (!components) {
@@ -101,45 +101,46 @@ std::expected<bool, std::string> place_entry(archive_entry* entry,
     if (components->empty()) {
         return false;  // the bundle's own folder: the directory itself
     }
-    const auto type = archive_entry_filetype(entry);
-    if (const char* hardlink = archive_entry_hardlink(entry)) {
+    const auto type = a.entry_filetype(entry);
+    if (const char* hardlink = a.entry_hardlink(entry)) {
         const auto target = inner_components(hardlink);
         if (!target || target->empty()) {
             return std::unexpected(refused(name, "its hard link leaves the update directory"));
         }
-        archive_entry_set_hardlink(entry, joined(into, *target).c_str());
+        a.entry_set_hardlink(entry, joined(into, *target).c_str());
     } else if (type == AE_IFLNK) {
-        const char* target = archive_entry_symlink(entry);
+        const char* target = a.entry_symlink(entry);
         if (target == nullptr || !link_stays_inside(*components, target)) {
             return std::unexpected(refused(name, "its link points outside the update directory"));
         }
     } else if (type != AE_IFREG && type != AE_IFDIR) {
         return std::unexpected(refused(name, "only files, folders and links are unpacked"));
     }
-    archive_entry_set_pathname(entry, joined(into, *components).c_str());
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    a.entry_set_pathname(entry, joined(into, *components).c_str());
+    a.entry_set_perm(entry, a.entry_perm(entry) & 0777);
     return true;
 }
 
-std::string archive_text(archive* a) {
-    const char* text = archive_error_string(a);
+std::string archive_text(const ArchiveLibrary& a, archive* which) {
+    const char* text = a.error_string(which);
     return text != nullptr ? text : "unreadable update archive";
 }
 
-std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
+std::expected<void, std::string> copy_data(const ArchiveLibrary& a, archive* reader,
+                                           archive* writer) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int read = archive_read_data_block(reader, &block, &size, &offset);
+        const int read = a.read_data_block(reader, &block, &size, &offset);
         if (read == ARCHIVE_EOF) {
             return {};
         }
         if (read != ARCHIVE_OK) {
-            return std::unexpected(archive_text(reader));
+            return std::unexpected(archive_text(a, reader));
         }
-        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(writer));
+        if (a.write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(a, writer));
         }
     }
 }
@@ -190,51 +191,56 @@ std::expected<void, std::string> links_stay_inside(const std::filesystem::path& 
 
 std::expected<void, std::string> extract_update_archive(std::span<const std::uint8_t> bytes,
                                                         const std::filesystem::path& into) {
-    std::unique_ptr<archive, ReadFree> reader(archive_read_new());
-    std::unique_ptr<archive, WriteFree> writer(archive_write_disk_new());
+    const ArchiveLibrary* library = archive_library();
+    if (library == nullptr) {
+        return std::unexpected("cannot read the update archive");
+    }
+    const ArchiveLibrary& a = *library;
+    OwnedArchive reader(a.read_new(), {a.read_free});
+    OwnedArchive writer(a.write_disk_new(), {a.write_free});
     if (!reader || !writer) {
         return std::unexpected("cannot read the update archive");
     }
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_format_tar(reader.get());
+    a.read_support_filter_gzip(reader.get());
+    a.read_support_format_tar(reader.get());
     // No writing through links and no ".." even where the checks above missed one.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_UNLINK);
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-        return std::unexpected(archive_text(reader.get()));
+    a.write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                               ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                               ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                               ARCHIVE_EXTRACT_UNLINK);
+    if (a.read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        return std::unexpected(archive_text(a, reader.get()));
     }
     for (;;) {
         archive_entry* entry = nullptr;
-        const int next = archive_read_next_header(reader.get(), &entry);
+        const int next = a.read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF) {
             break;
         }
         if (next != ARCHIVE_OK) {
-            return std::unexpected(archive_text(reader.get()));
+            return std::unexpected(archive_text(a, reader.get()));
         }
-        auto placed = place_entry(entry, into);
+        auto placed = place_entry(a, entry, into);
         if (!placed) {
             return std::unexpected(placed.error());
         }
         if (!*placed) {
             continue;
         }
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(writer.get()));
+        if (a.write_header(writer.get(), entry) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(a, writer.get()));
         }
-        if (archive_entry_size(entry) > 0) {
-            if (auto copied = copy_data(reader.get(), writer.get()); !copied) {
+        if (a.entry_size(entry) > 0) {
+            if (auto copied = copy_data(a, reader.get(), writer.get()); !copied) {
                 return copied;
             }
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(writer.get()));
+        if (a.write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            return std::unexpected(archive_text(a, writer.get()));
         }
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-        return std::unexpected(archive_text(writer.get()));
+    if (a.write_close(writer.get()) != ARCHIVE_OK) {
+        return std::unexpected(archive_text(a, writer.get()));
     }
     return links_stay_inside(into);
 }

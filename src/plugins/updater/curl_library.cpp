@@ -1,8 +1,8 @@
 #include "plugins/updater/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <optional>
+
+#include "support/loaded_library.hpp"
 
 namespace velto {
 namespace {
@@ -10,28 +10,23 @@ namespace {
 // The library's name for its ABI, which libcurl has kept since version 7.16.
 constexpr const char* kCurlSoname = "libcurl.so.4";
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& slot) {
-    slot = reinterpret_cast<Function>(dlsym(library, name));
-    return slot != nullptr;
-}
-
 std::optional<CurlLibrary> load_curl() {
     // Kept for the life of the process: curl's global state is never cleaned up.
-    void* library = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+    void* library = open_library(kCurlSoname);
     if (library == nullptr) {
         return std::nullopt;
     }
     CurlLibrary curl{};
     decltype(&curl_global_init) global_init = nullptr;
-    const bool resolved = resolve(library, "curl_global_init", global_init) &&
-                          resolve(library, "curl_easy_init", curl.easy_init) &&
-                          resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
-                          resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
-                          resolve(library, "curl_easy_perform", curl.easy_perform) &&
-                          resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
-                          resolve(library, "curl_slist_append", curl.slist_append) &&
-                          resolve(library, "curl_slist_free_all", curl.slist_free_all);
+    const bool resolved =
+        resolve_symbols(library, LibrarySymbol{"curl_global_init", global_init},
+                        LibrarySymbol{"curl_easy_init", curl.easy_init},
+                        LibrarySymbol{"curl_easy_cleanup", curl.easy_cleanup},
+                        LibrarySymbol{"curl_easy_setopt", curl.easy_setopt},
+                        LibrarySymbol{"curl_easy_perform", curl.easy_perform},
+                        LibrarySymbol{"curl_easy_getinfo", curl.easy_getinfo},
+                        LibrarySymbol{"curl_slist_append", curl.slist_append},
+                        LibrarySymbol{"curl_slist_free_all", curl.slist_free_all});
     if (!resolved || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         return std::nullopt;
     }

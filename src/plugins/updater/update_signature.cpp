@@ -1,11 +1,10 @@
 #include "plugins/updater/update_signature.hpp"
 
-#include <sodium.h>
-
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "plugins/updater/sodium_library.hpp"
 #include "support/base64.hpp"
 
 namespace velto {
@@ -151,9 +150,10 @@ Result<MinisignSignature> read_signature(std::string_view base64) {
     return signature;
 }
 
-bool verifies(std::span<const std::uint8_t, crypto_sign_BYTES> signature,
+bool verifies(const SodiumLibrary& sodium,
+              std::span<const std::uint8_t, crypto_sign_BYTES> signature,
               std::span<const std::uint8_t> message, const MinisignKey& key) {
-    return crypto_sign_verify_detached(signature.data(), message.data(), message.size(),
+    return sodium.sign_verify_detached(signature.data(), message.data(), message.size(),
                                        key.key.data()) == 0;
 }
 
@@ -162,7 +162,8 @@ bool verifies(std::span<const std::uint8_t, crypto_sign_BYTES> signature,
 std::expected<void, std::string> verify_update_signature(std::span<const std::uint8_t> archive,
                                                          std::string_view signature_text,
                                                          std::string_view public_key) {
-    if (sodium_init() < 0) {
+    const SodiumLibrary* sodium = sodium_library();
+    if (sodium == nullptr) {
         return std::unexpected(std::string(kFailed));
     }
     auto key = read_key(public_key);
@@ -181,16 +182,16 @@ std::expected<void, std::string> verify_update_signature(std::span<const std::ui
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
     std::span<const std::uint8_t> message = archive;
     if (signature->prehashed) {
-        crypto_generichash(hash.data(), hash.size(), archive.data(), archive.size(), nullptr, 0);
+        sodium->generichash(hash.data(), hash.size(), archive.data(), archive.size(), nullptr, 0);
         message = hash;
     }
-    if (!verifies(signature->signature, message, *key)) {
+    if (!verifies(*sodium, signature->signature, message, *key)) {
         return std::unexpected(std::string(kFailed));
     }
     Bytes global_message(signature->signature.begin(), signature->signature.end());
     global_message.insert(global_message.end(), signature->trusted_comment.begin(),
                           signature->trusted_comment.end());
-    if (!verifies(signature->global_signature, global_message, *key)) {
+    if (!verifies(*sodium, signature->global_signature, global_message, *key)) {
         return std::unexpected(std::string(kFailed));
     }
     return {};

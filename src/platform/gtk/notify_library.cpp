@@ -1,0 +1,38 @@
+#include "platform/gtk/notify_library.hpp"
+
+#include <optional>
+
+#include "support/loaded_library.hpp"
+
+namespace velto::platform::gtk {
+namespace {
+
+// The library's name for its ABI, which libnotify has kept since version 0.7.
+constexpr const char* kNotifySoname = "libnotify.so.4";
+
+std::optional<NotifyLibrary> load_notify() {
+    void* library = open_library(kNotifySoname);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    NotifyLibrary n{};
+    const bool resolved = resolve_symbols(
+        library, LibrarySymbol{"notify_init", n.init},
+        LibrarySymbol{"notify_is_initted", n.is_initted}, LibrarySymbol{"notify_uninit", n.uninit},
+        LibrarySymbol{"notify_get_server_caps", n.get_server_caps},
+        LibrarySymbol{"notify_notification_new", n.notification_new},
+        LibrarySymbol{"notify_notification_set_app_name", n.notification_set_app_name},
+        LibrarySymbol{"notify_notification_set_hint_string", n.notification_set_hint_string},
+        LibrarySymbol{"notify_notification_show", n.notification_show});
+    return resolved ? std::optional(n) : std::nullopt;
+}
+
+}  // namespace
+
+const NotifyLibrary* notify_library() {
+    // The first caller loads it; concurrent first callers wait for that.
+    static const std::optional<NotifyLibrary> kLoaded = load_notify();
+    return kLoaded ? &*kLoaded : nullptr;
+}
+
+}  // namespace velto::platform::gtk
