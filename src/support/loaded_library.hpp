@@ -22,14 +22,26 @@ inline void* open_library(const char* soname) {
     return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
-// Fills every slot; false when the library lacks any of the names.
+// Fills every slot; false when there is no library or it lacks any of the names.
 template <typename... Functions>
 bool resolve_symbols(void* library, LibrarySymbol<Functions>... symbols) {
+    if (library == nullptr) {
+        return false;
+    }
     const auto resolve = [library](const char* name, auto& slot) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
         return slot != nullptr;
     };
     return (resolve(symbols.name, symbols.slot) && ...);
+}
+
+// What `load` (returning an optional table of entry points) gave on the first call, kept for
+// the process: null when it failed, then and on every later call. Concurrent first callers
+// wait for the one load.
+template <auto load>
+auto* loaded_once() {
+    static const auto kLoaded = load();
+    return kLoaded ? &*kLoaded : nullptr;
 }
 
 }  // namespace velto

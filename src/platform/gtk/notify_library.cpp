@@ -12,9 +12,6 @@ constexpr const char* kNotifySoname = "libnotify.so.4";
 
 std::optional<NotifyLibrary> load_notify() {
     void* library = open_library(kNotifySoname);
-    if (library == nullptr) {
-        return std::nullopt;
-    }
     NotifyLibrary n{};
     const bool resolved = resolve_symbols(
         library, LibrarySymbol{"notify_init", n.init},
@@ -30,9 +27,7 @@ std::optional<NotifyLibrary> load_notify() {
 }  // namespace
 
 const NotifyLibrary* notify_library() {
-    // The first caller loads it; concurrent first callers wait for that.
-    static const std::optional<NotifyLibrary> kLoaded = load_notify();
-    return kLoaded ? &*kLoaded : nullptr;
+    return loaded_once<load_notify>();
 }
 
 }  // namespace velto::platform::gtk

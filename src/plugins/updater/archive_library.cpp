@@ -12,9 +12,6 @@ constexpr const char* kArchiveSoname = "libarchive.so.13";
 
 std::optional<ArchiveLibrary> load_archive() {
     void* library = open_library(kArchiveSoname);
-    if (library == nullptr) {
-        return std::nullopt;
-    }
     ArchiveLibrary a{};
     const bool resolved = resolve_symbols(
         library, LibrarySymbol{"archive_read_new", a.read_new},
@@ -47,9 +44,7 @@ std::optional<ArchiveLibrary> load_archive() {
 }  // namespace
 
 const ArchiveLibrary* archive_library() {
-    // The first caller loads it; concurrent first callers wait for that.
-    static const std::optional<ArchiveLibrary> kLoaded = load_archive();
-    return kLoaded ? &*kLoaded : nullptr;
+    return loaded_once<load_archive>();
 }
 
 }  // namespace velto

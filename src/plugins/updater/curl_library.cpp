@@ -13,9 +13,6 @@ constexpr const char* kCurlSoname = "libcurl.so.4";
 std::optional<CurlLibrary> load_curl() {
     // Kept for the life of the process: curl's global state is never cleaned up.
     void* library = open_library(kCurlSoname);
-    if (library == nullptr) {
-        return std::nullopt;
-    }
     CurlLibrary curl{};
     decltype(&curl_global_init) global_init = nullptr;
     const bool resolved =
@@ -36,9 +33,7 @@ std::optional<CurlLibrary> load_curl() {
 }  // namespace
 
 const CurlLibrary* curl_library() {
-    // The first caller loads it; concurrent first callers wait for that.
-    static const std::optional<CurlLibrary> kLoaded = load_curl();
-    return kLoaded ? &*kLoaded : nullptr;
+    return loaded_once<load_curl>();
 }
 
 }  // namespace velto

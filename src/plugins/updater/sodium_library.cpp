@@ -12,9 +12,6 @@ constexpr const char* kSodiumSoname = "libsodium.so.23";
 
 std::optional<SodiumLibrary> load_sodium() {
     void* library = open_library(kSodiumSoname);
-    if (library == nullptr) {
-        return std::nullopt;
-    }
     SodiumLibrary sodium{};
     decltype(&sodium_init) init = nullptr;
     const bool resolved =
@@ -31,9 +28,7 @@ std::optional<SodiumLibrary> load_sodium() {
 }  // namespace
 
 const SodiumLibrary* sodium_library() {
-    // The first caller loads it; concurrent first callers wait for that.
-    static const std::optional<SodiumLibrary> kLoaded = load_sodium();
-    return kLoaded ? &*kLoaded : nullptr;
+    return loaded_once<load_sodium>();
 }
 
 }  // namespace velto

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -31,8 +32,24 @@ TEST(LoadedLibrary, OneMissingNameFailsTheWholeLoad) {
     EXPECT_EQ(missing, nullptr);
 }
 
-TEST(LoadedLibrary, ALibraryThatIsNotThereIsNull) {
-    EXPECT_EQ(velto::open_library("libquillmere-absent.so.1"), nullptr);
+TEST(LoadedLibrary, ALibraryThatIsNotThereIsNullAndResolvesNothing) {
+    void* library = velto::open_library("libquillmere-absent.so.1");
+    EXPECT_EQ(library, nullptr);
+    double (*cosine)(double) = nullptr;
+    EXPECT_FALSE(velto::resolve_symbols(library, LibrarySymbol{"cos", cosine}));
+}
+
+int failed_loads = 0;
+
+std::optional<int> failing_load() {
+    ++failed_loads;
+    return std::nullopt;
+}
+
+TEST(LoadedLibrary, AFailedLoadIsTriedOnceAndStaysNull) {
+    EXPECT_EQ(velto::loaded_once<failing_load>(), nullptr);
+    EXPECT_EQ(velto::loaded_once<failing_load>(), nullptr);
+    EXPECT_EQ(failed_loads, 1);
 }
 
 }  // namespace
