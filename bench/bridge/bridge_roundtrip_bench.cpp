@@ -3,36 +3,21 @@
 // burst of calls in flight at once. Each side runs in fresh processes of the bench app: the best
 // of several rounds within a process, the median over processes.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench_app_report.hpp"
 
 namespace {
 
 using json = nlohmann::json;
 
 json measure(const std::string& kind, const std::string& road) {
-    const auto results = std::filesystem::temp_directory_path() /
-                         ("bridge-bench-" + std::to_string(::getpid()) + "-" + kind + "-" + road);
-    std::filesystem::remove(results);
-    const std::string command = std::string(BRIDGE_BENCH_APP) + " " + kind + " " + road + " " +
-                                results.string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        return nullptr;
-    }
-    std::ifstream file(results);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::filesystem::remove(results);
-    return json::parse(text.str(), nullptr, false);
+    return bench::run_bench_app(BRIDGE_BENCH_APP, kind + " " + road,
+                                "bridge-bench-" + kind + "-" + road);
 }
 
 // The median of each field over a side's starts. Within a start the page keeps its best round;

@@ -6,19 +6,16 @@
 // start's own figures go to the standard error as a line of JSON.
 // Needs a display and a session bus: xvfb-run -a dbus-run-session -- notification_burst_bench
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_app_report.hpp"
 #include "notification_server.hpp"
 
 namespace {
@@ -30,20 +27,8 @@ constexpr int kBurst = 1000;
 constexpr int kStarts = 3;
 
 json measure(int burst) {
-    const auto results =
-        std::filesystem::temp_directory_path() /
-        ("notification-bench-" + std::to_string(::getpid()) + "-" + std::to_string(burst));
-    std::filesystem::remove(results);
-    const std::string command = std::string(NOTIFICATION_BENCH_APP) + " " + std::to_string(burst) +
-                                " " + results.string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        return nullptr;
-    }
-    std::ifstream file(results);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::filesystem::remove(results);
-    auto parsed = json::parse(text.str(), nullptr, false);
+    const auto size = std::to_string(burst);
+    auto parsed = bench::run_bench_app(NOTIFICATION_BENCH_APP, size, "notification-bench-" + size);
     return parsed.is_object() && !parsed.contains("error") ? parsed : json();
 }
 
