@@ -253,4 +253,10 @@ void DesktopPlatform::forget_window(WindowId id) {
     state_->windows.erase(id);
 }
 
+void DesktopPlatform::present_oldest_window() noexcept {
+    if (!state_->windows.empty()) {
+        gtk_window_present(state_->windows.begin()->second->gtk_window());
+    }
+}
+
 }  // namespace velto::platform::gtk

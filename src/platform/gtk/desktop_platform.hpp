@@ -70,6 +70,9 @@ class DesktopPlatform : public Platform {
     // A window that has gone can no longer be a parent.
     void forget_window(WindowId id);
 
+    // Brings the oldest window still open to the front: the main window, which opens first.
+    void present_oldest_window() noexcept;
+
   private:
     std::shared_ptr<DesktopDataContext> with_test_options(
         std::shared_ptr<DesktopDataContext> context) const;
