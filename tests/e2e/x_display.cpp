@@ -163,6 +163,43 @@ void XDisplay::focus(unsigned long window) {
     XSync(impl_->display, False);
 }
 
+unsigned long XDisplay::cover_screen() {
+    auto* display = impl_->display;
+    const int screen = DefaultScreen(display);
+    const Window cover =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                            static_cast<unsigned int>(DisplayWidth(display, screen)),
+                            static_cast<unsigned int>(DisplayHeight(display, screen)), 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    focus(cover);
+    return cover;
+}
+
+bool XDisplay::stacked_above(unsigned long window, unsigned long other) {
+    Window root = DefaultRootWindow(impl_->display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    const ToleratedXErrors tolerated(impl_->display);
+    if (XQueryTree(impl_->display, root, &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    // Bottom to top.
+    std::optional<unsigned int> window_at;
+    std::optional<unsigned int> other_at;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == window) {
+            window_at = i;
+        }
+        if (children[i] == other) {
+            other_at = i;
+        }
+    }
+    XFree(children);
+    return window_at && other_at && *window_at > *other_at;
+}
+
 void XDisplay::press_with_control(unsigned long keysym, bool shift) {
     auto* display = impl_->display;
     const auto key = [display](KeySym symbol, bool down) {

@@ -34,6 +34,11 @@ class XDisplay {
     void request_close(unsigned long window);
     // Gives `window` the keyboard focus, as a window manager would on a click.
     void focus(unsigned long window);
+    // Maps a window of this connection over the whole screen, on top of every other, and
+    // gives it the focus; it goes with the connection.
+    unsigned long cover_screen();
+    // Whether `window` is higher than `other` in the stacking order of the top-level windows.
+    bool stacked_above(unsigned long window, unsigned long other);
     // Presses and releases the key of `keysym` with the control key (and shift) held, through
     // the XTest extension, so the toolkit sees a real key press.
     void press_with_control(unsigned long keysym, bool shift = false);

@@ -68,7 +68,8 @@ void relay(int client, int upstream) {
 
 }  // namespace
 
-TestForwardProxy::TestForwardProxy() : connections_([this](int client) { tunnel(client); }) {}
+TestForwardProxy::TestForwardProxy(std::optional<std::uint16_t> every_tunnel_to)
+    : every_tunnel_to_(every_tunnel_to), connections_([this](int client) { tunnel(client); }) {}
 
 std::string TestForwardProxy::url() const {
     return "http://" + connections_.address() + ":" + std::to_string(connections_.port());
@@ -94,7 +95,7 @@ void TestForwardProxy::tunnel(int client) {
         stream.write_all("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n");
         return;
     }
-    const int upstream = connect_to_loopback(*port);
+    const int upstream = connect_to_loopback(every_tunnel_to_.value_or(*port));
     if (upstream < 0) {
         stream.write_all("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
         return;

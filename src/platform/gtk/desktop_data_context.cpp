@@ -40,4 +40,11 @@ void DesktopDataContext::allow_certificate(const std::string& host, GTlsCertific
     webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate, host.c_str());
 }
 
+void DesktopDataContext::use_proxy(const std::string& uri) {
+    const auto settings = adopt(webkit_network_proxy_settings_new(uri.c_str(), nullptr));
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context_.get()),
+        WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
+}
+
 }  // namespace velto::platform::gtk

@@ -36,6 +36,9 @@ class DesktopDataContext : public WebsiteDataContext {
     // Accepts `certificate` from `host` (the engine's own per-host allowance).
     void allow_certificate(const std::string& host, GTlsCertificate* certificate);
 
+    // Sends every request through the proxy at `uri` instead of the system's choice.
+    void use_proxy(const std::string& uri);
+
   private:
     GOwned<WebKitWebContext> context_;
     bool persistent_;

@@ -128,16 +128,20 @@ std::unique_ptr<WebView> DesktopPlatform::create_webview(Window& window,
         context = std::dynamic_pointer_cast<DesktopDataContext>(default_data_context());
     }
     auto webview = std::make_unique<DesktopWebView>(
-        state_->loop, std::move(context), std::move(description), state_->options.watch_objects);
+        state_->loop, std::move(context), std::move(description), state_->options.watch_objects,
+        state_->options.capture_devices);
     host.set_content(webview->widget());
     gtk_widget_grab_focus(webview->widget());
     return webview;
 }
 
-std::shared_ptr<DesktopDataContext> DesktopPlatform::with_allowances(
+std::shared_ptr<DesktopDataContext> DesktopPlatform::with_test_options(
     std::shared_ptr<DesktopDataContext> context) const {
     for (const auto& [host, certificate] : state_->allowed_certificates) {
         context->allow_certificate(host, certificate.get());
+    }
+    if (state_->options.proxy) {
+        context->use_proxy(*state_->options.proxy);
     }
     return context;
 }
@@ -145,19 +149,19 @@ std::shared_ptr<DesktopDataContext> DesktopPlatform::with_allowances(
 std::shared_ptr<WebsiteDataContext> DesktopPlatform::default_data_context() {
     if (!state_->default_context) {
         const auto& id = state_->options.application_id;
-        state_->default_context = with_allowances(DesktopDataContext::persistent(
+        state_->default_context = with_test_options(DesktopDataContext::persistent(
             xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
     }
     return state_->default_context;
 }
 
 std::shared_ptr<WebsiteDataContext> DesktopPlatform::ephemeral_data_context() {
-    return with_allowances(DesktopDataContext::ephemeral());
+    return with_test_options(DesktopDataContext::ephemeral());
 }
 
 std::shared_ptr<WebsiteDataContext> DesktopPlatform::data_context_in(
     const std::filesystem::path& directory) {
-    return with_allowances(DesktopDataContext::persistent(directory, directory / "cache"));
+    return with_test_options(DesktopDataContext::persistent(directory, directory / "cache"));
 }
 
 void DesktopPlatform::install_application_menu(const MenuBar& menu, const AboutInfo& about) {
@@ -247,6 +251,12 @@ SystemLauncher& DesktopPlatform::launcher() {
 
 void DesktopPlatform::forget_window(WindowId id) {
     state_->windows.erase(id);
+}
+
+void DesktopPlatform::present_oldest_window() noexcept {
+    if (!state_->windows.empty()) {
+        gtk_window_present(state_->windows.begin()->second->gtk_window());
+    }
 }
 
 }  // namespace velto::platform::gtk

@@ -3,10 +3,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/api/platform.hpp"
+#include "platform/gtk/capture_devices.hpp"
 #include "platform/gtk/object_watch.hpp"
 
 namespace velto::platform::gtk {
@@ -28,8 +30,13 @@ struct DesktopPlatformOptions {
     std::string desktop_entry = "quillmere.desktop";
     // None for the program; test apps allow the certificate of their own loopback server.
     std::vector<AllowedCertificate> allowed_certificates = {};
+    // None for the program, which follows the system's proxy settings; test apps reach the
+    // service's own host names through a proxy that ends at their loopback server.
+    std::optional<std::string> proxy = std::nullopt;
     // None for the program; the backend's own tests watch the engine objects it makes.
     ObjectWatch watch_objects = {};
+    // The system's for the program; test apps capture from the engine's stand-ins.
+    CaptureDevices capture_devices = CaptureDevices::system;
 };
 
 class DesktopPlatform : public Platform {
@@ -63,8 +70,11 @@ class DesktopPlatform : public Platform {
     // A window that has gone can no longer be a parent.
     void forget_window(WindowId id);
 
+    // Brings the oldest window still open to the front: the main window, which opens first.
+    void present_oldest_window() noexcept;
+
   private:
-    std::shared_ptr<DesktopDataContext> with_allowances(
+    std::shared_ptr<DesktopDataContext> with_test_options(
         std::shared_ptr<DesktopDataContext> context) const;
 
     struct State;

@@ -86,7 +86,8 @@ ScriptMessage relayed_message(JSCValue* value) {
 }  // namespace
 
 DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
-                               WebViewDescription description, ObjectWatch watch)
+                               WebViewDescription description, ObjectWatch watch,
+                               CaptureDevices capture)
     : loop_(loop),
       context_(std::move(context)),
       description_(std::move(description)),
@@ -115,7 +116,12 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
         webkit_settings_set_user_agent(settings, description_.user_agent->c_str());
     }
     webkit_settings_set_enable_developer_extras(settings, description_.devtools);
+    // Meetings: capture, decided per request below, and calls, which an engine built without
+    // WebRTC leaves out whatever this says.
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_webrtc(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings,
+                                                    capture == CaptureDevices::engine_mock);
 
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/api/webview.hpp"
+#include "platform/gtk/capture_devices.hpp"
 #include "platform/gtk/desktop_data_context.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/object_watch.hpp"
@@ -17,7 +18,8 @@ class DesktopLoop;
 class DesktopWebView : public WebView {
   public:
     DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
-                   WebViewDescription description, ObjectWatch watch = {});
+                   WebViewDescription description, ObjectWatch watch = {},
+                   CaptureDevices capture = CaptureDevices::system);
     ~DesktopWebView() override;
     DesktopWebView(const DesktopWebView&) = delete;
     DesktopWebView& operator=(const DesktopWebView&) = delete;

@@ -37,6 +37,10 @@ void GUnref::operator()(SoupMessageHeaders* headers) const {
     soup_message_headers_unref(headers);
 }
 
+void GUnref::operator()(WebKitNetworkProxySettings* settings) const {
+    webkit_network_proxy_settings_free(settings);
+}
+
 void GUnref::operator()(WebKitSecurityOrigin* origin) const {
     webkit_security_origin_unref(origin);
 }

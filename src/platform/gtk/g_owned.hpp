@@ -12,6 +12,7 @@ typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
 typedef struct _GVariant GVariant;
 typedef struct _SoupMessageHeaders SoupMessageHeaders;
+typedef struct _WebKitNetworkProxySettings WebKitNetworkProxySettings;
 typedef struct _WebKitSecurityOrigin WebKitSecurityOrigin;
 typedef struct _WebKitUserScript WebKitUserScript;
 
@@ -31,6 +32,7 @@ struct GUnref {
     void operator()(GMainLoop* loop) const;
     void operator()(GVariant* variant) const;
     void operator()(SoupMessageHeaders* headers) const;
+    void operator()(WebKitNetworkProxySettings* settings) const;
     void operator()(WebKitSecurityOrigin* origin) const;
     void operator()(WebKitUserScript* script) const;
     void operator()(char* text) const;  // g_free
