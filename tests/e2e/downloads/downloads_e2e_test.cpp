@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app_process.hpp"
@@ -124,8 +125,11 @@ class Downloads : public ::testing::Test {
     // Every name in the download folder, hidden ones too.
     std::set<std::string> folder_names() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(downloads_)) {
-            names.insert(entry.path().filename().string());
+        // Without throwing while the program adds and removes entries.
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(downloads_, error), end;
+             !error && entry != end; entry.increment(error)) {
+            names.insert(entry->path().filename().string());
         }
         return names;
     }
@@ -203,6 +207,10 @@ class ForeignPage : public Downloads {
         client_ = start_client(foreign_.origin_for_host(kHost) + "/");
         dialog_ = wait_for_dialog(*client_);
     }
+    void TearDown() override {
+        client_.reset();  // it writes into the home folder until it ends
+        Downloads::TearDown();
+    }
 
     TestHttpServer foreign_{[](const TestRequest& request) {
                                 return request.target.starts_with("/file/")
@@ -239,6 +247,40 @@ TEST_F(ForeignPage, AnAcceptedDialogSavesUnderTheNameTyped) {
         [&] {
             return folder_names() ==
                    std::set<std::string>{"report.pdf", "saved-copy.bin", "thesis.odt"};
+        },
+        10s));
+}
+
+// The user keeps the proposed name, that of their own file: the dialog asks first, and once
+// the user confirms, the download replaces the file and leaves nothing else behind.
+TEST_F(ForeignPage, AFileIsReplacedOnlyAfterTheDialogAsked) {
+    expect_users_files_whole();
+    ASSERT_TRUE(dialog_) << "no save dialog showed";
+    std::set<unsigned long> shown;
+    for (const auto& window : display_.windows_of(client_->pid())) {
+        shown.insert(window.id);
+    }
+    display_.focus(dialog_->id);
+    display_.press(XK_Return);
+    std::optional<XWindowInfo> confirmation;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const auto& window : display_.windows_of(client_->pid())) {
+                if (window.mapped && !shown.contains(window.id)) {
+                    confirmation = window;
+                }
+            }
+            return confirmation.has_value();
+        },
+        10s))
+        << "the dialog did not ask before replacing the file";
+    display_.focus(confirmation->id);
+    EXPECT_EQ(read_file(downloads_ / "report.pdf"), users_files_.at("report.pdf"));
+    display_.press(XK_Return);  // its default answer: replace
+    EXPECT_TRUE(wait_until([&] { return read_file(downloads_ / "report.pdf") == kPlanted; }, 30s));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return folder_names() == std::set<std::string>{"report.pdf", "thesis.odt"};
         },
         10s));
 }
