@@ -45,7 +45,8 @@ GtkWindow* window_of(WebKitDownload* download) {
 }
 
 // Moves the finished file to the chosen place: over what is there only when the dialog
-// confirmed replacing it, never over a file that appeared since.
+// confirmed replacing it, never over a file that appeared since. A file that cannot move goes
+// with the staging folder: a lost download, never a lost file of the user's.
 bool move_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool replace) {
     if (replace) {
