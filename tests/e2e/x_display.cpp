@@ -219,4 +219,23 @@ void XDisplay::press_with_control(unsigned long keysym, bool shift) {
     XSync(display, False);
 }
 
+void XDisplay::press(unsigned long keysym) {
+    auto* display = impl_->display;
+    const auto code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XDisplay::type(std::string_view text) {
+    for (const char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!plain && c != '.' && c != '-') {
+            throw std::invalid_argument("no key typed for this character");
+        }
+        // Latin-1 keysyms are the characters themselves.
+        press(c == '.' ? XK_period : c == '-' ? XK_minus : static_cast<unsigned long>(c));
+    }
+}
+
 }  // namespace velto::e2e

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velto::e2e {
@@ -42,6 +43,10 @@ class XDisplay {
     // Presses and releases the key of `keysym` with the control key (and shift) held, through
     // the XTest extension, so the toolkit sees a real key press.
     void press_with_control(unsigned long keysym, bool shift = false);
+    // Presses and releases the key of `keysym` alone.
+    void press(unsigned long keysym);
+    // Types `text` key by key: lower-case letters, digits, '.' and '-'; throws on others.
+    void type(std::string_view text);
 
   private:
     struct Impl;

@@ -22,7 +22,12 @@ int listen_on(const std::string& where, std::uint16_t& port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (listener < 0 || ::inet_pton(AF_INET, where.c_str(), &address.sin_addr) != 1 ||
+    // A fixed port is taken again by the next test while the closed connections of the one
+    // before still wait out their TIME_WAIT on it.
+    constexpr int reuse = 1;
+    if (listener < 0 ||
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::inet_pton(AF_INET, where.c_str(), &address.sin_addr) != 1 ||
         ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener, 128) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {

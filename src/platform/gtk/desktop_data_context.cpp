@@ -1,8 +1,18 @@
 #include "platform/gtk/desktop_data_context.hpp"
 
+#include <utility>
+
 #include "platform/gtk/desktop_scheme_request.hpp"
+#include "platform/gtk/download_dialog.hpp"
 
 namespace velto::platform::gtk {
+
+// What the context's signals decide:
+//   download-started   handled: the save dialog, never an overwrite unasked
+DesktopDataContext::DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store)
+    : context_(std::move(context)), persistent_(persistent_store) {
+    save_downloads_through_dialog(context_.get());
+}
 
 std::shared_ptr<DesktopDataContext> DesktopDataContext::persistent(
     const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory) {

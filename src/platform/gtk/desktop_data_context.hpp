@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <utility>
 
 #include <webkit2/webkit2.h>
 
@@ -22,8 +21,8 @@ class DesktopDataContext : public WebsiteDataContext {
         const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory);
     static std::shared_ptr<DesktopDataContext> ephemeral();
 
-    DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store)
-        : context_(std::move(context)), persistent_(persistent_store) {}
+    // Downloads of every web view of the context go through the save dialog.
+    DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store);
     DesktopDataContext(const DesktopDataContext&) = delete;
     DesktopDataContext& operator=(const DesktopDataContext&) = delete;
 

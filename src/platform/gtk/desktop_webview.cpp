@@ -128,6 +128,7 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
+    // Downloads: the save dialog, from the context's download-started (download_dialog.cpp).
     tell(watch_, view_.get());
     tell(watch_, content_.get());
 
