@@ -15,6 +15,8 @@ class AppProcess {
     // Extra environment entries are set on top of the test's own.
     AppProcess(const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment = {});
+    // A child this process started another way (a launch through GIO), kept and ended alike.
+    explicit AppProcess(pid_t child) : pid_(child) {}
     ~AppProcess();  // kills the child if it still runs
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;

@@ -146,6 +146,18 @@ std::optional<XWindowInfo> XDisplay::wait_for_window(pid_t pid, const std::strin
     return std::nullopt;
 }
 
+XWindowClass XDisplay::window_class(unsigned long window) {
+    const ToleratedXErrors tolerated(impl_->display);
+    XClassHint hint{};
+    if (XGetClassHint(impl_->display, window, &hint) == 0) {
+        return {};
+    }
+    XWindowClass found{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return found;
+}
+
 void XDisplay::request_close(unsigned long window) {
     const ToleratedXErrors tolerated(impl_->display);
     XEvent event{};

@@ -1,5 +1,5 @@
-// What the end-to-end tests ask of the X server: the windows a process shows, their title
-// and size, the window manager's close request, and key presses as the keyboard makes them.
+// What the end-to-end tests ask of the X server: the windows a process shows, their title,
+// size and class, the window manager's close request, and key presses as the keyboard makes them.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +19,12 @@ struct XWindowInfo {
     bool mapped = false;
 };
 
+// WM_CLASS: the instance name and the class name, as docks match a window to its entry.
+struct XWindowClass {
+    std::string instance;
+    std::string name;
+};
+
 class XDisplay {
   public:
     XDisplay();  // the display in $DISPLAY; throws when there is none
@@ -31,6 +37,8 @@ class XDisplay {
     // Waits until a mapped window of `pid` has that title.
     std::optional<XWindowInfo> wait_for_window(pid_t pid, const std::string& title,
                                                std::chrono::milliseconds limit);
+    // Both parts empty when the window has no WM_CLASS.
+    XWindowClass window_class(unsigned long window);
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends for the close button.
     void request_close(unsigned long window);
     // Gives `window` the keyboard focus, as a window manager would on a click.

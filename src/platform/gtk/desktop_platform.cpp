@@ -6,6 +6,7 @@
 
 #include "platform/gtk/appearance_portal.hpp"
 #include "platform/gtk/desktop_data_context.hpp"
+#include "platform/gtk/desktop_entry.hpp"
 #include "platform/gtk/desktop_launcher.hpp"
 #include "platform/gtk/desktop_loop.hpp"
 #include "platform/gtk/desktop_theme.hpp"
@@ -38,7 +39,7 @@ OwnedCertificate certificate_from(const AllowedCertificate& allowed) {
 struct DesktopPlatform::State {
     explicit State(DesktopPlatformOptions chosen)
         : options(std::move(chosen)),
-          badge("application://" + options.desktop_entry),
+          badge("application://" + desktop_entry_file(options.application_id)),
           desktop_theme([this](Theme theme) { follow_desktop_theme(theme); }) {
         for (const auto& allowed : options.allowed_certificates) {
             allowed_certificates.emplace_back(allowed.host, certificate_from(allowed));
@@ -88,10 +89,13 @@ std::filesystem::path xdg_folder(const char* base, const std::string& applicatio
 }  // namespace
 
 DesktopPlatform::DesktopPlatform(DesktopPlatformOptions options) {
-    g_set_prgname(options.program_name.c_str());
+    g_set_prgname(options.application_id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("cannot open a display");
     }
+    // GTK's start sets the class to the name capitalised, which no StartupWMClass names; its
+    // windows take the class set here (its hidden leader window, never matched, keeps GTK's).
+    gdk_set_program_class(options.application_id.c_str());
     state_ = std::make_unique<State>(std::move(options));
 }
 

@@ -23,11 +23,10 @@ struct AllowedCertificate {
 };
 
 struct DesktopPlatformOptions {
-    // Names the application's data and cache folders under the XDG directories.
+    // The application's one identity: its data and cache folders under the XDG directories,
+    // its desktop entry "<id>.desktop" (the dock badge's), and the program name and class its
+    // windows carry (the Wayland app id, both parts of the X11 WM_CLASS).
     std::string application_id;
-    std::string program_name = "quillmere";
-    // The launcher entry the dock badge is published for.
-    std::string desktop_entry = "quillmere.desktop";
     // None for the program; test apps allow the certificate of their own loopback server.
     std::vector<AllowedCertificate> allowed_certificates = {};
     // None for the program, which follows the system's proxy settings; test apps reach the

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/desktop_entry.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/session_bus.hpp"
 
@@ -164,7 +165,7 @@ bool LibnotifyNotifier::show(const DesktopNotification& notification) {
 }
 
 bool LibnotifyNotifier::has_desktop_entry(std::string_view id) {
-    return ask_service_thread([file = std::string(id) + ".desktop"] {
+    return ask_service_thread([file = desktop_entry_file(id)] {
         return adopt(g_desktop_app_info_new(file.c_str())) != nullptr;
     });
 }

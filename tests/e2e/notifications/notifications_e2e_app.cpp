@@ -48,11 +48,13 @@ int main(int argc, char** argv) {
     try {
         auto builder = quillmere::assemble_shell_builder();
         builder = velto::add_plugin(std::move(builder), velto::e2e::report_plugin(results));
-        auto inputs = velto::shell_inputs_from(test_context(argv[2], side));
+        auto context = test_context(argv[2], side);
+        velto::platform::gtk::DesktopPlatform platform(
+            {.application_id = context.configuration.identifier});
+        auto inputs = velto::shell_inputs_from(std::move(context));
         inputs.own_pages = [](std::string_view, const velto::platform::SchemeRequest& request) {
             return velto::e2e::page_file(NOTIFICATION_PAGES_DIR, velto::e2e::request_path(request));
         };
-        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         velto::e2e::exit_with(velto::run_shell(std::move(builder), std::move(inputs), platform));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());

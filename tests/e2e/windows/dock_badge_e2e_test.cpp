@@ -71,9 +71,9 @@ TEST_F(DockBadge, TheClientPublishesEachChangeOnTheSessionBus) {
             {{"count", resolved}, {"cleared", resolved}, {"label", resolved}, {"word", resolved}}));
 
     // A label that is no whole number hides the badge: the launcher shows counts only.
-    const std::vector<std::string> changes = {
-        "application://quillmere.desktop 5 true", "application://quillmere.desktop 0 false",
-        "application://quillmere.desktop 0 false", "application://quillmere.desktop -3 true"};
+    const std::string entry = "application://com.quillmere.org.desktop";
+    const std::vector<std::string> changes = {entry + " 5 true", entry + " 0 false",
+                                              entry + " 0 false", entry + " -3 true"};
     const auto reached_last = [&] {
         const auto published = updates_in(read_file(log));
         return !published.empty() && published.back() == changes.back();

@@ -49,11 +49,12 @@ int main(int argc, char** argv) {
         context.configuration.app.windows.front().url =
             quillmere::read_window_url("velto://localhost/" + page);
         context.access_rules = velto::e2e::rules_with_report();
+        velto::platform::gtk::DesktopPlatform platform(
+            {.application_id = context.configuration.identifier});
         auto inputs = velto::shell_inputs_from(std::move(context));
         inputs.own_pages = [](std::string_view, const SchemeRequest& request) {
             return page_file(request);
         };
-        velto::platform::gtk::DesktopPlatform platform({.application_id = "com.quillmere.org"});
         builder = velto::add_plugin(std::move(builder), velto::e2e::report_plugin(results));
         velto::e2e::exit_with(velto::run_shell(std::move(builder), std::move(inputs), platform));
     } catch (const std::exception& error) {
