@@ -492,6 +492,10 @@ class UrlParser {
         } else if (c == '#') {
             url_.fragment = "";
             state_ = State::fragment;
+        } else if (c == ' ' && (remaining_starts_with("?") || remaining_starts_with("#"))) {
+            // Written without its query and fragment, the path would end in a space, which
+            // the parser strips: the serialisation would not parse back.
+            url_.path += "%20";
         } else if (c != kEndOfInput) {
             append_percent_encoded(url_.path, std::string(1, static_cast<char>(c)),
                                    EncodeSet::c0_control);

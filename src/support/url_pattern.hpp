@@ -4,6 +4,11 @@
 // IPv6 and IPv4-number hosts and non-ASCII text are refused with a pattern error, so nothing
 // outside the subset can match by accident. A pattern needs a protocol (there is no base URL).
 //
+// Escapes refused: an escaped separator, "\:", "\/", "\?", "\#", "\@", "\[" or "\]" (the
+// standard's parser would still read some of them as separators), and a backslash that ends the
+// pattern. Any other escaped character is fixed text, refused wherever its component refuses
+// that character as fixed text ("\{" or "\^" in a pathname, "\*" in a hostname).
+//
 // Defaults on top of the standard's: a host without a port matches only the scheme's default
 // port; an absent or empty search or hash, and an absent, empty or "/" pathname, become "*".
 #pragma once

@@ -28,7 +28,7 @@ constexpr AsciiTable kC0Control = c0_control_table();
 constexpr AsciiTable kFragment = with(kC0Control, " \"<>`");
 constexpr AsciiTable kQuery = with(kC0Control, " \"#<>");
 constexpr AsciiTable kSpecialQuery = with(kQuery, "'");
-constexpr AsciiTable kPath = with(kQuery, "?`{}");
+constexpr AsciiTable kPath = with(kQuery, "?^`{}");
 constexpr AsciiTable kUserinfo = with(kPath, "/:;=@[\\]^|");
 
 constexpr const AsciiTable& table_of(EncodeSet set) {

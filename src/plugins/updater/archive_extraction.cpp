@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "plugins/updater/app_bundle.hpp"
 #include "plugins/updater/archive_library.hpp"
 
 namespace velto {
@@ -126,6 +127,14 @@ std::string archive_text(const ArchiveLibrary& a, archive* which) {
     return text != nullptr ? text : "unreadable update archive";
 }
 
+// A write the system refused carries the system's error number; the library's own refusals
+// carry none, and keep the library's text.
+std::string write_text(const ArchiveLibrary& a, archive* writer) {
+    const int number = a.error_number(writer);
+    return number > 0 ? os_error_text(std::error_code(number, std::generic_category()))
+                      : archive_text(a, writer);
+}
+
 std::expected<void, std::string> copy_data(const ArchiveLibrary& a, archive* reader,
                                            archive* writer) {
     const void* block = nullptr;
@@ -140,7 +149,7 @@ std::expected<void, std::string> copy_data(const ArchiveLibrary& a, archive* rea
             return std::unexpected(archive_text(a, reader));
         }
         if (a.write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(a, writer));
+            return std::unexpected(write_text(a, writer));
         }
     }
 }
@@ -159,7 +168,7 @@ int open_beneath(int root, const std::filesystem::path& relative) {
 std::expected<void, std::string> links_stay_inside(const std::filesystem::path& into) {
     const int root = ::open(into.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
-        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+        return std::unexpected(os_error_text(std::error_code(errno, std::generic_category())));
     }
     std::error_code error;
     std::expected<void, std::string> outcome;
@@ -182,7 +191,7 @@ std::expected<void, std::string> links_stay_inside(const std::filesystem::path& 
     }
     ::close(root);
     if (outcome && error) {
-        return std::unexpected(error.message());
+        return std::unexpected(os_error_text(error));
     }
     return outcome;
 }
@@ -228,7 +237,7 @@ std::expected<void, std::string> extract_update_archive(std::span<const std::uin
             continue;
         }
         if (a.write_header(writer.get(), entry) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(a, writer.get()));
+            return std::unexpected(write_text(a, writer.get()));
         }
         if (a.entry_size(entry) > 0) {
             if (auto copied = copy_data(a, reader.get(), writer.get()); !copied) {
@@ -236,11 +245,11 @@ std::expected<void, std::string> extract_update_archive(std::span<const std::uin
             }
         }
         if (a.write_finish_entry(writer.get()) != ARCHIVE_OK) {
-            return std::unexpected(archive_text(a, writer.get()));
+            return std::unexpected(write_text(a, writer.get()));
         }
     }
     if (a.write_close(writer.get()) != ARCHIVE_OK) {
-        return std::unexpected(archive_text(a, writer.get()));
+        return std::unexpected(write_text(a, writer.get()));
     }
     return links_stay_inside(into);
 }

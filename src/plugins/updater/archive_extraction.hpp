@@ -12,6 +12,7 @@
 namespace velto {
 
 // Permission bits are masked to 0777, times kept, owners and extended attributes not applied.
+// A write the system refuses fails with its text, "{description} (os error {number})".
 std::expected<void, std::string> extract_update_archive(std::span<const std::uint8_t> archive,
                                                         const std::filesystem::path& into);
 

@@ -29,6 +29,7 @@ std::optional<ArchiveLibrary> load_archive() {
         LibrarySymbol{"archive_write_close", a.write_close},
         LibrarySymbol{"archive_write_free", a.write_free},
         LibrarySymbol{"archive_error_string", a.error_string},
+        LibrarySymbol{"archive_errno", a.error_number},
         LibrarySymbol{"archive_entry_pathname", a.entry_pathname},
         LibrarySymbol{"archive_entry_set_pathname", a.entry_set_pathname},
         LibrarySymbol{"archive_entry_filetype", a.entry_filetype},

@@ -4,10 +4,13 @@
 // tampered archive, links that leave the tree, a redirect off https, a folder that is not the
 // client's own, and each answer of the administrator's authorization.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -80,6 +83,32 @@ bool same_file_system(const fs::path& left, const fs::path& right) {
     struct stat b {};
     return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
+
+// A tmpfs of `bytes` mounted over `where` for the scope; unmounted lazily, so a process that
+// still holds a file there cannot keep it mounted.
+class SmallTmpfs {
+  public:
+    SmallTmpfs(fs::path where, std::uintmax_t bytes) : where_(std::move(where)) {
+        const auto options = "size=" + std::to_string(bytes) + ",mode=0755";
+        if (::mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            error_ = std::strerror(errno);
+        }
+    }
+    ~SmallTmpfs() {
+        if (error_.empty()) {
+            ::umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    // Why it could not be mounted; empty when it is.
+    const std::string& error() const { return error_; }
+
+  private:
+    fs::path where_;
+    std::string error_;
+};
 
 std::vector<std::string> split_at_nul(const std::string& text) {
     std::vector<std::string> parts;
@@ -271,6 +300,33 @@ TEST_F(UpdaterE2e, ReplacesOnlyItsOwnInstallTree) {
     EXPECT_EQ(read_file(downloads / "my-thesis.odt"), "thesis");
     EXPECT_EQ(read_file(downloads / "photos/cat.jpg"), "cat");
     EXPECT_FALSE(fs::exists(downloads / "marker"));
+}
+
+// The install tree's file system holds the program and little more: the unpack beside it runs
+// out of space, and the page is told so in the system's words.
+TEST_F(UpdaterE2e, AFullDiskRefusesTheUpdateWithTheSystemsText) {
+    const auto program_size = fs::file_size(UPDATER_E2E_APP);
+    const SmallTmpfs apps(home_ / "apps", program_size + 256 * 1024);
+    if (!apps.error().empty()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs over " << (home_ / "apps")
+                     << " (needs root): " << apps.error();
+    }
+    ASSERT_FALSE(same_file_system(home_ / "apps", home_ / "tmp"));
+    fs::create_directories(install_);
+    fs::copy_file(UPDATER_E2E_APP, install_ / "updater_e2e_app");
+    offer_signed(test::make_update_archive({
+        {"Quillmere.app/", Kind::folder, "", 0755},
+        {"Quillmere.app/marker", Kind::file, "new", 0644},
+        {"Quillmere.app/filler", Kind::file, std::string(1024 * 1024, 'x'), 0644},
+    }));
+    const auto report = run_installed("full");
+    ASSERT_TRUE(report) << "the page sent no report";
+    EXPECT_EQ(error_of(*report), "No space left on device (os error 28)") << report->dump();
+    expect_install_untouched();
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(install_.parent_path()), fs::directory_iterator()), 1)
+        << "something was left beside the install tree";
+    EXPECT_TRUE(fs::is_empty(home_ / "tmp"));
 }
 
 // The install tree's folder refuses the program and the temporary folder is on another file

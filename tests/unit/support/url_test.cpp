@@ -102,7 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"velto://localhost", "velto://localhost", "localhost", none, "null"},
         Parsed{"ipc://localhost/plugin%3Anotification%7Cnotify",
                "ipc://localhost/plugin%3Anotification%7Cnotify", "localhost", none, "null"},
-        Parsed{"web+demo:/.//not-a-host/", "web+demo:/.//not-a-host/", none, none, "null"}));
+        Parsed{"web+demo:/.//not-a-host/", "web+demo:/.//not-a-host/", none, none, "null"},
+        // Every printable character but the letters and digits, in a non-special and a special
+        // path, where '\\' is a separator.
+        Parsed{"foo://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
+               "foo://host/%20!%22$%&'()*+,-./:;%3C=%3E@[\\]%5E_%60%7B|%7D~", "host", none, "null"},
+        Parsed{"wss://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~",
+               "wss://host/%20!%22$%&'()*+,-./:;%3C=%3E@[/]%5E_%60%7B|%7D~", "host", none,
+               "wss://host"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OpaqueAndFile, ParsedUrl,
@@ -117,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{"file://Server/share", "file://server/share", "server", none, "null"},
         Parsed{"file:///C|/x/../..", "file:///C:/", "", none, "null"},
         Parsed{"file://C:/x", "file:///C:/x", "", none, "null"},
-        Parsed{"file:notes.txt", "file:///notes.txt", "", none, "null"}));
+        Parsed{"file:notes.txt", "file:///notes.txt", "", none, "null"},
+        // Only the space right before the query or fragment: the others are no path's end.
+        Parsed{"non-special:opaque  ?hi", "non-special:opaque %20?hi", none, none, "null"},
+        Parsed{"non-special:opaque  #hi", "non-special:opaque %20#hi", none, none, "null"},
+        Parsed{"non-special:opaque  x?hi", "non-special:opaque  x?hi", none, none, "null"}));
 
 TEST(UrlParsing, SplitsUserinfoIntoUsernameAndPassword) {
     const auto url = parse_web_address("https://us er:p@ss:w@host/");
