@@ -172,7 +172,7 @@ TEST_F(ReceiveCommandTest, WrongKeyIsDroppedWithOneLineThatNeverShowsTheKey) {
 // The fetch command passes without any grant, from any page.
 TEST_F(ReceiveCommandTest, ChannelFetchAnswersParkedDataOnce) {
     webview = {"elsewhere", "elsewhere"};
-    parked.park(ParkedBody{std::vector<std::uint8_t>{1, 2, 3}});
+    parked.park("elsewhere", ParkedBody{std::vector<std::uint8_t>{1, 2, 3}});
     EXPECT_EQ(receive(from("plugin:__VELTO_CHANNEL__|fetch", "https://example.com")),
               CommandReply::ok_bytes({1, 2, 3}));
     EXPECT_EQ(receive(request("plugin:__VELTO_CHANNEL__|fetch")),
