@@ -96,7 +96,7 @@ Result<Fetched> fetch_verified(const Invocation& invocation, const UpdaterState&
         return std::unexpected("the progress channel store is missing");
     }
     const ProgressChannel channel = bind_page_channel(
-        *channel_id,
+        *channel_id, invocation.webview.label,
         [shell = invocation.shell, label = invocation.webview.label](std::string script) {
             shell.evaluate_script(label, std::move(script));
         },

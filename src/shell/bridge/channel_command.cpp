@@ -8,7 +8,8 @@ bool handle_channel_command(Invocation& invocation, ParkedChannelData& parked) {
     if (invocation.command != "fetch") {
         return false;
     }
-    invocation.responder.reply(fetch_parked_data(invocation.headers, parked));
+    invocation.responder.reply(
+        fetch_parked_data(invocation.headers, invocation.webview.label, parked));
     return true;
 }
 

@@ -4,13 +4,14 @@
 
 namespace velto {
 
-CommandReply fetch_parked_data(const platform::HeaderList& headers, ParkedChannelData& parked) {
+CommandReply fetch_parked_data(const platform::HeaderList& headers, std::string_view webview_label,
+                               ParkedChannelData& parked) {
     const auto value = headers.find("Velto-Channel-Id");
     const auto id = value && is_visible_ascii(*value) ? parse_decimal_id(*value) : std::nullopt;
     if (!id) {
         return CommandReply::error_message("missing channel id header");
     }
-    auto data = parked.take(*id);
+    auto data = parked.take(*id, webview_label);
     if (!data) {
         return CommandReply::error_message("data not found");
     }

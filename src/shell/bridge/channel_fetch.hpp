@@ -10,7 +10,9 @@
 namespace velto {
 
 // Reads the data id from "Velto-Channel-Id", removes the entry and answers it (raw bytes or
-// JSON); the body is ignored. Failures answer "missing channel id header" or "data not found".
-CommandReply fetch_parked_data(const platform::HeaderList& headers, ParkedChannelData& parked);
+// JSON); the body is ignored. Failures answer "missing channel id header" or "data not found";
+// an entry that another web view parked is not found.
+CommandReply fetch_parked_data(const platform::HeaderList& headers, std::string_view webview_label,
+                               ParkedChannelData& parked);
 
 }  // namespace velto

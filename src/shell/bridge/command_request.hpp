@@ -25,8 +25,8 @@ struct ReadBody {
     BodySource source;
 };
 
-// Reads the body of a scheme request, once the request has passed the key and access checks;
-// none when it has answered the failure to the page itself.
+// Reads the body of a scheme request, only once a grant has let the request through to a
+// handler that reads it; none when it has answered the failure to the page itself.
 using BodyReader = std::function<std::optional<ReadBody>()>;
 
 struct CommandRequest {

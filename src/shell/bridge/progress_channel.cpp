@@ -58,9 +58,9 @@ std::expected<std::uint32_t, std::string> parse_channel_id(const nlohmann::json&
     return *id;
 }
 
-ProgressChannel::ProgressChannel(std::uint32_t id, ScriptEvaluator evaluate,
-                                 ParkedChannelData& parked)
-    : state_(std::make_unique<State>(id, std::move(evaluate), &parked)) {}
+ProgressChannel::ProgressChannel(std::uint32_t id, std::string webview_label,
+                                 ScriptEvaluator evaluate, ParkedChannelData& parked)
+    : state_(std::make_unique<State>(id, std::move(webview_label), std::move(evaluate), &parked)) {}
 
 ProgressChannel::~ProgressChannel() {
     if (!state_) {
@@ -77,7 +77,7 @@ void ProgressChannel::send_progress_event(const ParkedBody& payload) const {
         state_->evaluate(pushed_event(state_->id, *message, index));
         return;
     }
-    const std::uint32_t data_id = state_->parked->park(payload);
+    const std::uint32_t data_id = state_->parked->park(state_->webview_label, payload);
     state_->evaluate(fetch_event(state_->id, data_id, index));
 }
 
@@ -85,9 +85,10 @@ void ProgressChannel::send_progress_json(const nlohmann::json& value) const {
     send_progress_event(ParkedBody{to_json_text(value)});
 }
 
-ProgressChannel bind_page_channel(std::uint32_t id, ProgressChannel::ScriptEvaluator evaluate,
+ProgressChannel bind_page_channel(std::uint32_t id, std::string webview_label,
+                                  ProgressChannel::ScriptEvaluator evaluate,
                                   ParkedChannelData& parked) {
-    return ProgressChannel(id, std::move(evaluate), parked);
+    return ProgressChannel(id, std::move(webview_label), std::move(evaluate), parked);
 }
 
 }  // namespace velto

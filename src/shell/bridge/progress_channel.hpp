@@ -26,7 +26,10 @@ class ProgressChannel {
     // Runs a script in the channel's page; carries it to the main thread in posting order.
     using ScriptEvaluator = std::function<void(std::string script)>;
 
-    ProgressChannel(std::uint32_t id, ScriptEvaluator evaluate, ParkedChannelData& parked);
+    // `webview_label` names the web view `evaluate` runs in: only its fetch takes what the
+    // channel parks.
+    ProgressChannel(std::uint32_t id, std::string webview_label, ScriptEvaluator evaluate,
+                    ParkedChannelData& parked);
     ProgressChannel(ProgressChannel&&) noexcept = default;
     ProgressChannel& operator=(ProgressChannel&&) = delete;
     ProgressChannel(const ProgressChannel&) = delete;
@@ -44,6 +47,7 @@ class ProgressChannel {
   private:
     struct State {
         std::uint32_t id;
+        std::string webview_label;
         ScriptEvaluator evaluate;
         ParkedChannelData* parked;
         std::atomic<std::uint32_t> sent{0};
@@ -51,9 +55,10 @@ class ProgressChannel {
     std::unique_ptr<State> state_;
 };
 
-// Binds a channel id to the calling web view (through its evaluator), counter at 0. The
-// parked-data store must outlive the channel; the shell's lives until the process ends.
-ProgressChannel bind_page_channel(std::uint32_t id, ProgressChannel::ScriptEvaluator evaluate,
+// Binds a channel id to the calling web view (its label and an evaluator in it), counter at 0.
+// The parked-data store must outlive the channel; the shell's lives until the process ends.
+ProgressChannel bind_page_channel(std::uint32_t id, std::string webview_label,
+                                  ProgressChannel::ScriptEvaluator evaluate,
                                   ParkedChannelData& parked);
 
 }  // namespace velto

@@ -14,6 +14,13 @@ std::string not_found(std::string_view command) {
     return "Command " + std::string(command) + " not found";
 }
 
+// The engine's body getter can end the process (a Blob body), so a body is read only for a
+// plug-in command that a grant let through and whose handler reads it: the channel fetch
+// reads a header alone.
+bool reads_body(std::string_view command, const quillmere::Admission& admission) {
+    return admission.has_value() && command != quillmere::kChannelFetchCommand;
+}
+
 }  // namespace
 
 void receive_command(CommandRequest request, CommandResponder responder,
@@ -28,19 +35,19 @@ void receive_command(CommandRequest request, CommandResponder responder,
         responder.error(std::move(admission.error().message));
         return;
     }
-    if (request.read_body) {
+    const auto name = split_command_name(request.cmd);
+    if (!name) {
+        // The application's own handler knows no command, so it reads no body either.
+        responder.error(not_found(request.cmd));
+        return;
+    }
+    if (request.read_body && reads_body(request.cmd, *admission)) {
         auto read = request.read_body();
         if (!read) {
             return;
         }
         request.body = std::move(read->body);
         request.body_source = std::move(read->source);
-    }
-    const auto name = split_command_name(request.cmd);
-    if (!name) {
-        // The application's own handler knows no command.
-        responder.error(not_found(request.cmd));
-        return;
     }
     Invocation invocation{
         .command = std::string(name->command),

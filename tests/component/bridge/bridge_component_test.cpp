@@ -46,7 +46,7 @@ PluginInstance probe_commands(const std::function<void()>& marked) {
             const auto id =
                 parse_channel_id(std::get<nlohmann::json>(invocation.body)["onEvent"]).value();
             auto channel = bind_page_channel(
-                id,
+                id, invocation.webview.label,
                 [shell, label = invocation.webview.label](std::string script) {
                     shell.evaluate_script(label, std::move(script));
                 },
@@ -102,6 +102,14 @@ class BridgeInShell : public ::testing::Test {
                         {"Velto-Invoke-Key", std::move(key)}},
             .body = bytes_of(body),
         };
+    }
+
+    // The channel fetch of data id `id` from a page of `origin`.
+    platform::SchemeRequest fetch(std::uint32_t id, std::string key, std::string origin) {
+        auto request = post("plugin%3A__VELTO_CHANNEL__%7Cfetch", "", std::move(key));
+        request.headers.set("Origin", std::move(origin));
+        request.headers.append("Velto-Channel-Id", std::to_string(id));
+        return request;
     }
 
     // Runs the shell, hands `traffic` the key once the main window is there, and returns the
@@ -206,6 +214,45 @@ TEST_F(BridgeInShell, ChannelEventsArePushedOrParkedForTheFetchCommand) {
                     "window.__VELTO_INTERNALS__.runCallback(5, { end: true, index: 2 })"));
     EXPECT_EQ(answer_body(record, 1), std::string(kMaxPushedJson + 1, '1'));
     EXPECT_EQ(answer_body(record, 2), R"("data not found")");
+}
+
+// Data ids count from 0 for the whole process, so a page of another origin in another window
+// can name what was parked for "main": its fetch finds nothing, and the entry stays for "main".
+TEST_F(BridgeInShell, ParkedDataIsTakenOnlyByTheWebViewThatParkedIt) {
+    run.inputs.windows.push_back(
+        testing::window_settings("meeting-1", "https://elsewhere.test/", "Elsewhere"));
+    run_with([this](ShellHandle, std::string_view key) {
+        const std::string good(key);
+        run.platform.send_scheme_request(
+            0, "ipc", post("plugin%3Aprobe%7Cstream", R"({"onEvent":"__CHANNEL__:5"})", good));
+        run.platform.send_scheme_request(1, "ipc", fetch(0, good, "https://elsewhere.test"));
+        run.platform.send_scheme_request(0, "ipc", fetch(0, good, "velto://localhost"));
+        run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cquit", "", good));
+    });
+    EXPECT_EQ(answer_body(*run.platform.webviews().at(1), 0), R"("data not found")");
+    EXPECT_EQ(answer_body(*run.platform.webviews().at(0), 1), std::string(kMaxPushedJson + 1, '1'));
+}
+
+TEST_F(BridgeInShell, DroppingAWebViewsParkedDataLeavesTheOthers) {
+    run.inputs.windows.push_back(
+        testing::window_settings("meeting-1", "https://app.quillmere.com/m", "Meeting"));
+    std::size_t dropped = 0;
+    run_with([&](ShellHandle shell, std::string_view key) {
+        const std::string good(key);
+        auto& parked = *shell.state().get<ParkedChannelData>();
+        parked.park("main", ParkedBody{std::string("\"main 0\"")});
+        parked.park("meeting-1", ParkedBody{std::vector<std::uint8_t>{1}});
+        parked.park("main", ParkedBody{std::string("\"main 2\"")});
+        dropped = parked.drop_webview("main");
+        run.platform.send_scheme_request(0, "ipc", fetch(0, good, "velto://localhost"));
+        run.platform.send_scheme_request(0, "ipc", fetch(2, good, "velto://localhost"));
+        run.platform.send_scheme_request(1, "ipc", fetch(1, good, "velto://localhost"));
+        run.platform.send_scheme_request(0, "ipc", post("plugin%3Aprobe%7Cquit", "", good));
+    });
+    EXPECT_EQ(dropped, 2u);
+    EXPECT_EQ(answer_body(*run.platform.webviews().at(0), 0), R"("data not found")");
+    EXPECT_EQ(answer_body(*run.platform.webviews().at(0), 1), R"("data not found")");
+    EXPECT_EQ(answer_body(*run.platform.webviews().at(1), 0), "\x01");
 }
 
 // A turn's answers by script: one script per document, in answer order, sent before anything

@@ -70,7 +70,7 @@ void stream(Invocation& invocation) {
     const json& body = std::get<json>(invocation.body);
     const ShellHandle shell = invocation.shell;
     auto channel = std::make_shared<ProgressChannel>(bind_page_channel(
-        *channel_id,
+        *channel_id, invocation.webview.label,
         [shell, label = invocation.webview.label, document = invocation.document](
             std::string script) { shell.evaluate_in_document(label, document, std::move(script)); },
         *shell.state().get<ParkedChannelData>()));

@@ -14,6 +14,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app_process.hpp"
@@ -32,14 +34,31 @@ using test::TestReply;
 using test::TestRequest;
 using namespace std::chrono_literals;
 
-// The pages, every meeting room the meeting page; a page's report is a POST to /report/<phase>.
+// The pages by the path they are served at (every meeting room the meeting page), the same on
+// the service's server and a third party's; a page's report is a POST to /report/<phase>.
+const char* page_at(std::string_view target) {
+    static constexpr std::pair<std::string_view, const char*> kPages[] = {
+        {"/meetingroom/", "meeting.html"},
+        {"/framed?", "framed.html"},
+        {"/top_navigator", "top_navigator.html"},
+        {"/blob_sender", "blob_sender.html"},
+    };
+    if (target == "/") {
+        return "main.html";
+    }
+    for (const auto& [path, page] : kPages) {
+        if (target.starts_with(path)) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
 TestReply answer(const TestRequest& request) {
     if (request.method == "POST" && request.target.starts_with("/report/")) {
         return TestReply{.status = 204};
     }
-    const char* page = request.target == "/"                         ? "main.html"
-                       : request.target.starts_with("/meetingroom/") ? "meeting.html"
-                                                                     : nullptr;
+    const char* page = page_at(request.target);
     if (page == nullptr) {
         return TestReply{.status = 404};
     }
@@ -79,24 +98,27 @@ class RemotePages : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
 
-    // Starts the client on the server's main page, accepting `certificate` for its host.
-    std::unique_ptr<AppProcess> start_client(const std::string& certificate) {
+    // Starts the client on the server's page at `path`, accepting `certificate` for its host.
+    std::unique_ptr<AppProcess> start_client(const std::string& certificate,
+                                             const std::string& path = "/") {
         const auto file = home_ / "certificate.pem";
         std::ofstream(file) << certificate;
         return std::make_unique<AppProcess>(
-            REMOTE_E2E_APP, std::vector<std::string>{origin() + "/", file.string()},
+            REMOTE_E2E_APP, std::vector<std::string>{origin() + path, file.string()},
             std::map<std::string, std::string>{{"XDG_DATA_HOME", (home_ / "data").string()},
                                                {"XDG_CACHE_HOME", (home_ / "cache").string()}});
     }
 
     std::string origin() const { return server_->origin_for_host(kSiteHost); }
 
-    // The body of the page's report of `phase`, or null when none came in time.
-    json report(const std::string& phase, std::chrono::milliseconds limit = 60s) const {
+    // The body of the page's report of `phase` to `server` (the service's unless given), or
+    // null when none came in time.
+    json report(const std::string& phase, std::chrono::milliseconds limit = 60s,
+                const TestHttpServer* server = nullptr) const {
         json report = nullptr;
         wait_until(
             [&] {
-                for (const auto& request : server_->requests()) {
+                for (const auto& request : (server ? server : server_.get())->requests()) {
                     if (request.method == "POST" && request.target == "/report/" + phase) {
                         report = json::parse(request.body, nullptr, false);
                         return true;
@@ -136,6 +158,29 @@ TEST_F(RemotePages, TheServicesPagesGetTheirGrantsAMeetingWindowAndTheOwnPages) 
     EXPECT_EQ(labels, (std::vector<std::string>{"main", "meeting-remote"}));
     EXPECT_EQ(meeting["ungranted"],
               json({{"rejected", "Command plugin:window|show not allowed by ACL"}}));
+}
+
+// A third party's frame in the service's page takes the top window to its own origin, where
+// the page learns the key; its Blob bodies to the channel fetch and to a bare name, which no
+// grant decides, are answered unread, and the client lives on and answers. The engine lets a
+// frame of another origin do that without a user gesture only within the top page's site, so
+// the third party is the service's host on a port that no grant names.
+TEST_F(RemotePages, AThirdPartysBlobBodiesLeaveTheClientRunning) {
+    const TestHttpServer third_party(answer, authority_);
+    const std::string third_origin = third_party.origin_for_host(kSiteHost);
+    const auto client = start_client(authority_.certificate_pem,
+                                     "/framed?frame=" + third_origin + "/top_navigator");
+    const json blob = report("blob", 60s, &third_party);
+    ASSERT_TRUE(blob.is_object()) << "the third party's page reported nothing";
+    EXPECT_EQ(blob["origin"], third_origin);
+    EXPECT_EQ(blob["keyLearnt"], true);
+    const auto failure = [](std::string_view text) {
+        return json({{"status", 200}, {"response", "error"}, {"text", json(text).dump()}});
+    };
+    EXPECT_EQ(blob["fetch"], failure("missing channel id header"));
+    EXPECT_EQ(blob["bare"], failure("Command x not found"));
+    EXPECT_EQ(blob["after"], json({{"rejected", "missing channel id header"}}));
+    EXPECT_TRUE(client->running());
 }
 
 // Only the allowed certificate is accepted: with one from another authority the client runs

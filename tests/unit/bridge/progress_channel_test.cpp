@@ -31,7 +31,8 @@ class ChannelTest : public testing::Test {
   protected:
     ProgressChannel channel(std::uint32_t id) {
         return bind_page_channel(
-            id, [this](std::string script) { scripts.push_back(std::move(script)); }, parked);
+            id, "main", [this](std::string script) { scripts.push_back(std::move(script)); },
+            parked);
     }
 
     std::vector<std::string> scripts;
@@ -70,9 +71,9 @@ TEST_F(ChannelTest, PushesSmallPayloadsAndParksLargeOnes) {
     // Releasing the channel ends the stream with the number of events sent.
     EXPECT_EQ(scripts[4], "window.__VELTO_INTERNALS__.runCallback(9, { end: true, index: 4 })");
 
-    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "0"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "0"}}, "main", parked),
               CommandReply::ok_json_text(json_of_size(kMaxPushedJson + 1)));
-    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "1"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "1"}}, "main", parked),
               CommandReply::ok_bytes(std::vector<std::uint8_t>(kMaxPushedBytes + 1, 8)));
 }
 
@@ -100,23 +101,23 @@ TEST_F(ChannelTest, DataIdsCountAcrossChannels) {
 TEST(FetchParkedData, ReadsTheIdHeaderAndFetchesOnce) {
     ParkedChannelData parked;
     for (int i = 0; i < 8; ++i) {
-        parked.park(Json{std::to_string(i)});
+        parked.park("main", Json{std::to_string(i)});
     }
-    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "+7"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "+7"}}, "main", parked),
               CommandReply::ok_json_text("7"));
-    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "7"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "7"}}, "main", parked),
               CommandReply::error_message("data not found"));
-    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "99"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", "99"}}, "main", parked),
               CommandReply::error_message("data not found"));
     for (const char* value : {"-1", "7a", "", "\t7", "4294967296"}) {
-        EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", value}}, parked),
+        EXPECT_EQ(fetch_parked_data({{"Velto-Channel-Id", value}}, "main", parked),
                   CommandReply::error_message("missing channel id header"))
             << value;
     }
-    EXPECT_EQ(fetch_parked_data({}, parked),
+    EXPECT_EQ(fetch_parked_data({}, "main", parked),
               CommandReply::error_message("missing channel id header"));
     // A refused fetch takes nothing.
-    EXPECT_EQ(fetch_parked_data({{"velto-channel-id", "6"}}, parked),
+    EXPECT_EQ(fetch_parked_data({{"velto-channel-id", "6"}}, "main", parked),
               CommandReply::ok_json_text("6"));
 }
 

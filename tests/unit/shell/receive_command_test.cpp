@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "context/access/access_rules.hpp"
 #include "context/access/build_access_rules.hpp"
 #include "shell/bridge/channel_command.hpp"
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/commands/command_name.hpp"
+#include "support/glob.hpp"
 
 namespace velto {
 namespace {
@@ -172,11 +174,45 @@ TEST_F(ReceiveCommandTest, WrongKeyIsDroppedWithOneLineThatNeverShowsTheKey) {
 // The fetch command passes without any grant, from any page.
 TEST_F(ReceiveCommandTest, ChannelFetchAnswersParkedDataOnce) {
     webview = {"elsewhere", "elsewhere"};
-    parked.park(ParkedBody{std::vector<std::uint8_t>{1, 2, 3}});
+    parked.park("elsewhere", ParkedBody{std::vector<std::uint8_t>{1, 2, 3}});
     EXPECT_EQ(receive(from("plugin:__VELTO_CHANNEL__|fetch", "https://example.com")),
               CommandReply::ok_bytes({1, 2, 3}));
     EXPECT_EQ(receive(request("plugin:__VELTO_CHANNEL__|fetch")),
               CommandReply::error_message("data not found"));
+}
+
+// Reading a body can end the process (the engine's Blob bodies), so only a plug-in command
+// that a grant let through, and whose handler takes a body, has its body read: never the
+// channel fetch or a bare name, from any page, granted or not.
+TEST_F(ReceiveCommandTest, ReadsABodyOnlyForAGrantedCommandThatTakesOne) {
+    std::vector<std::string> read;
+    const auto with_body = [&read](const std::string& cmd, std::string_view page) {
+        CommandRequest command = from(cmd, page);
+        command.read_body = [&read, cmd]() -> std::optional<ReadBody> {
+            read.push_back(cmd);
+            return ReadBody{nlohmann::json{{"a", 1}}, {}};
+        };
+        return command;
+    };
+    const std::string fetch(quillmere::kChannelFetchCommand);
+    const auto data_not_found = CommandReply::error_message("data not found");
+    const auto x_not_found = CommandReply::error_message("Command x not found");
+    EXPECT_EQ(receive(with_body(fetch, "https://evil.test")), data_not_found);
+    EXPECT_EQ(receive(with_body("x", "https://evil.test")), x_not_found);
+    EXPECT_EQ(receive(with_body("plugin:window|get_all_windows", "velto://localhost/")),
+              CommandReply::ok("ran"));
+
+    quillmere::ResolvedAccess granting_both{.has_application_manifest = true};
+    for (const std::string& cmd : {fetch, std::string("x")}) {
+        quillmere::insert_command_grants(
+            granting_both.allowed_commands, cmd,
+            {quillmere::CommandGrant{.origin = quillmere::OwnPages{},
+                                     .window_labels = {parse_label_pattern("*").value()}}});
+    }
+    rules = quillmere::new_access_rules({}, std::move(granting_both));
+    EXPECT_EQ(receive(with_body(fetch, "velto://localhost/")), data_not_found);
+    EXPECT_EQ(receive(with_body("x", "velto://localhost/")), x_not_found);
+    EXPECT_EQ(read, std::vector<std::string>{"plugin:window|get_all_windows"});
 }
 
 TEST(InvokeKey, MismatchLineEscapesControlCharacters) {
