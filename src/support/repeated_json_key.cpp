@@ -78,7 +78,7 @@ class RepeatFinder {
             Container& parent = open_.back();
             const std::size_t index = parent.is_object ? 0 : parent.next_index++;
             followed = parent.followed;
-            if (followed != kLeft && followed < at_.size()) {
+            if (followed < at_.size()) {  // on the way to `at`: this token decides
                 const bool same = parent.is_object ? parent.last_key == at_[followed]
                                                    : std::to_string(index) == at_[followed];
                 followed = same ? followed + 1 : kLeft;
