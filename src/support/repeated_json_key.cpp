@@ -1,5 +1,7 @@
 #include "support/repeated_json_key.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -9,70 +11,89 @@ namespace {
 
 using json = nlohmann::json;
 
-// One open object or array while the text is read.
+// The tokens of `at`, from the top down.
+std::vector<std::string> tokens_of(json::json_pointer at) {
+    std::vector<std::string> tokens;
+    while (!at.empty()) {
+        tokens.push_back(at.back());
+        at.pop_back();
+    }
+    std::ranges::reverse(tokens);
+    return tokens;
+}
+
+// How far a container's path follows `at`: the number of its tokens matched so far, or
+// `kLeft` once the path has turned away from it.
+constexpr std::size_t kLeft = std::numeric_limits<std::size_t>::max();
+
+// One open object or array while the text is read. No path is kept: only how far it follows
+// `at`, so that opening a container costs the same at every depth.
 struct Container {
-    json::json_pointer path;
     bool is_object = false;
+    std::size_t followed = 0;
     std::set<std::string, std::less<>> keys;
     std::string last_key;
     std::size_t next_index = 0;
 };
 
-bool is_within(const json::json_pointer& path, const std::string& at) {
-    const std::string text = path.to_string();
-    return text.starts_with(at) && (text.size() == at.size() || text[at.size()] == '/');
-}
-
+// Reads the text as events, without building the value.
 class RepeatFinder {
   public:
-    explicit RepeatFinder(std::string at) : at_(std::move(at)) {}
+    explicit RepeatFinder(const json::json_pointer& at) : at_(tokens_of(at)) {}
 
-    bool operator()(int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-                open(true);
-                break;
-            case json::parse_event_t::array_start:
-                open(false);
-                break;
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                open_.pop_back();
-                break;
-            case json::parse_event_t::key:
-                key(parsed.get_ref<const std::string&>());
-                break;
-            case json::parse_event_t::value:
-                if (!open_.empty() && !open_.back().is_object) {
-                    ++open_.back().next_index;
-                }
-                break;
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(json::number_integer_t) { return value(); }
+    bool number_unsigned(json::number_unsigned_t) { return value(); }
+    bool number_float(json::number_float_t, const std::string&) { return value(); }
+    bool string(std::string&) { return value(); }
+    bool binary(json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& name) {
+        Container& object = open_.back();
+        object.last_key = name;
+        if (!object.keys.insert(name).second && !found && object.followed == at_.size()) {
+            found = name;
         }
         return true;
     }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
 
     std::optional<std::string> found;
 
   private:
-    void open(bool is_object) {
-        json::json_pointer path;
+    bool value() {
+        if (!open_.empty() && !open_.back().is_object) {
+            ++open_.back().next_index;
+        }
+        return true;
+    }
+
+    bool open(bool is_object) {
+        std::size_t followed = 0;
         if (!open_.empty()) {
             Container& parent = open_.back();
-            path = parent.path /
-                   (parent.is_object ? parent.last_key : std::to_string(parent.next_index++));
+            const std::size_t index = parent.is_object ? 0 : parent.next_index++;
+            followed = parent.followed;
+            if (followed < at_.size()) {  // on the way to `at`: this token decides
+                const bool same = parent.is_object ? parent.last_key == at_[followed]
+                                                   : std::to_string(index) == at_[followed];
+                followed = same ? followed + 1 : kLeft;
+            }
         }
-        open_.push_back(Container{std::move(path), is_object, {}, {}, 0});
+        open_.push_back(Container{is_object, followed, {}, {}, 0});
+        return true;
     }
 
-    void key(const std::string& name) {
-        Container& object = open_.back();
-        object.last_key = name;
-        if (!object.keys.insert(name).second && !found && is_within(object.path, at_)) {
-            found = name;
-        }
+    bool close() {
+        open_.pop_back();
+        return true;
     }
 
-    std::string at_;
+    std::vector<std::string> at_;
     std::vector<Container> open_;
 };
 
@@ -80,8 +101,10 @@ class RepeatFinder {
 
 std::optional<std::string> first_repeated_key(std::string_view text,
                                               const json::json_pointer& at) try {
-    RepeatFinder finder(at.to_string());
-    const json parsed = json::parse(text, std::ref(finder));
+    RepeatFinder finder(at);
+    if (!json::sax_parse(text, &finder)) {
+        return std::nullopt;
+    }
     return finder.found;
 } catch (const json::exception&) {
     return std::nullopt;

@@ -112,6 +112,11 @@ TEST(BridgeE2e, HostilePagesAndFramesCannotEndTheProcessOrBorrowItsGrants) {
     EXPECT_EQ(results["outOfRange"]["status"], 500);
     EXPECT_NE(results["outOfRange"].value("text", "").find("number overflow"), std::string::npos)
         << results["outOfRange"];
+    // Too deep to walk: the reader's refusal, as for any text it cannot read, on both roads.
+    const std::string too_deep = "JSON nested deeper than 512 levels of arrays and objects";
+    EXPECT_EQ(results["deep"], json({{"status", 500}, {"response", nullptr}, {"text", too_deep}}));
+    EXPECT_EQ(results["deepMessage"], too_deep);
+    EXPECT_EQ(results["afterDeep"], json({{"body", {{"n", 1}}}, {"road", "scheme"}}));
     EXPECT_EQ(results["blob"]["status"], 500);
     EXPECT_EQ(results["formData"]["status"], 500);
     EXPECT_EQ(results["repeatedKey"]["response"], "error");
