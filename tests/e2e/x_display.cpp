@@ -163,6 +163,14 @@ void XDisplay::focus(unsigned long window) {
     XSync(impl_->display, False);
 }
 
+void XDisplay::press(unsigned long keysym) {
+    auto* display = impl_->display;
+    const auto code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
 void XDisplay::press_with_control(unsigned long keysym, bool shift) {
     auto* display = impl_->display;
     const auto key = [display](KeySym symbol, bool down) {

@@ -34,6 +34,8 @@ class XDisplay {
     void request_close(unsigned long window);
     // Gives `window` the keyboard focus, as a window manager would on a click.
     void focus(unsigned long window);
+    // Presses and releases the key of `keysym` alone, through the XTest extension.
+    void press(unsigned long keysym);
     // Presses and releases the key of `keysym` with the control key (and shift) held, through
     // the XTest extension, so the toolkit sees a real key press.
     void press_with_control(unsigned long keysym, bool shift = false);
