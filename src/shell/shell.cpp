@@ -10,6 +10,7 @@
 #include "shell/menu/default_menu.hpp"
 #include "shell/menu/menu_items.hpp"
 #include "shell/state/parked_channel_data.hpp"
+#include "shell/windows/stopped_page.hpp"
 #include "shell/windows/window_from_settings.hpp"
 #include "support/fatal_error.hpp"
 
@@ -257,6 +258,32 @@ void Shell::page_loaded(const WebviewRef& webview, const platform::PageLoadEvent
     plugins_.page_loaded(handle(), PageLoadHookArgs{webview, event});
 }
 
+void Shell::web_process_ended(const WebviewRef& webview, const platform::WebProcessEnd& end) {
+    document_died(webview);
+    auto* native = windows_.native_webview(webview.label);
+    if (native == nullptr) {
+        return;
+    }
+    const std::string address = native->url();
+    switch (recovery_.decide(webview.label, end)) {
+        case AfterProcessEnd::reload:
+            native->load_url(address);
+            break;
+        case AfterProcessEnd::show_stopped_page:
+            native->load_html(stopped_page(address));
+            break;
+        case AfterProcessEnd::leave_as_is:
+            break;
+    }
+}
+
+// The one place where the shell learns that a web view's document is gone without another
+// having replaced it: what that document had pending goes with it. Answers and events still on
+// their way are dropped by document (the web view's counter has moved on already).
+void Shell::document_died(const WebviewRef& webview) {
+    events_.listeners().forget_webview(webview.label);
+}
+
 // ---- What the shell hears of windows -----------------------------------------------------
 
 void Shell::webview_entered(std::string_view label) {
@@ -278,6 +305,7 @@ void Shell::window_gone(std::string_view label, std::span<const std::string> web
                         bool last_window) {
     for (const auto& webview : webview_labels) {
         events_.listeners().forget_webview(webview);
+        recovery_.forget(webview);
     }
     broadcast(WindowDestroyedEvent{std::string(label)});
     if (last_window) {

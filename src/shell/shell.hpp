@@ -25,6 +25,7 @@
 #include "shell/shell_inputs.hpp"
 #include "shell/state/handle_table.hpp"
 #include "shell/state/state_store.hpp"
+#include "shell/windows/web_process_recovery.hpp"
 #include "shell/windows/window_needs.hpp"
 #include "shell/windows/window_registry.hpp"
 
@@ -75,6 +76,8 @@ class Shell final : private WebviewServices, private WindowEvents {
     bool allow_navigation(const WebviewRef& webview,
                           const platform::NavigationRequest& request) override;
     void page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) override;
+    void web_process_ended(const WebviewRef& webview, const platform::WebProcessEnd& end) override;
+    void document_died(const WebviewRef& webview);
 
     // WindowEvents.
     void webview_entered(std::string_view label) override;
@@ -99,6 +102,7 @@ class Shell final : private WebviewServices, private WindowEvents {
     PageBridge bridge_;
     PageEvents events_;
     WindowRegistry windows_;
+    WebProcessRecovery recovery_;  // main thread only
     bool ready_seen_ = false;
 };
 

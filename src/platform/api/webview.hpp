@@ -2,6 +2,7 @@
 // thread only; so is every callback of the description.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,14 @@ struct MediaCaptureRequest {
 
 enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
 
+// How the web process that showed a view's document ended: it crashed or was killed, the
+// engine ended it for using too much memory, or the program asked for its end itself.
+struct WebProcessEnd {
+    enum class Reason { crashed, exceeded_memory_limit, requested };
+    Reason reason = Reason::crashed;
+    std::chrono::steady_clock::time_point time;  // when the backend heard of it
+};
+
 struct WebViewDescription {
     std::string url;
     std::optional<std::string> user_agent;
@@ -64,6 +73,9 @@ struct WebViewDescription {
     // True grants camera or microphone capture without asking; unset refuses.
     std::function<bool(const MediaCaptureRequest&)> decide_media_capture;
     std::function<void(const PageLoadEvent&)> on_page_load;
+    // The document went with its web process (document() has moved on already) and the view
+    // stays blank until something is loaded; unset leaves it blank.
+    std::function<void(const WebProcessEnd&)> on_web_process_ended;
     bool devtools = false;
 };
 
@@ -72,11 +84,15 @@ class WebView {
     virtual ~WebView() = default;
 
     virtual void load_url(std::string_view url) = 0;
+    // Shows a page of the program's own, given as HTML, at "about:blank": an address no grant
+    // covers, and one no page can send the view to with this content.
+    virtual void load_html(std::string_view html) = 0;
     // Fire and forget: a failure (page gone) is dropped.
     virtual void evaluate_script(std::string_view script) = 0;
     virtual std::string url() const = 0;
-    // Numbers the documents the view shows: grows by one each time a new one commits, so an
-    // answer can tell whether the page that asked is still there.
+    // Numbers the documents the view shows: grows by one each time a new one commits, and when
+    // the one shown ends with its web process, so an answer can tell whether the page that
+    // asked is still there.
     virtual std::uint64_t document() const = 0;
     virtual void execute_editing_command(EditingCommand command) = 0;
     virtual PhysicalPosition position() const = 0;

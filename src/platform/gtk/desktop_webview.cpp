@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "platform/gtk/desktop_loop.hpp"
@@ -83,6 +84,15 @@ ScriptMessage relayed_message(JSCValue* value) {
     return message;
 }
 
+// A termination asked for through webkit_web_view_terminate_web_process is the program's own
+// doing, not a crash; the engine names each.
+constexpr std::array<std::pair<WebKitWebProcessTerminationReason, WebProcessEnd::Reason>, 3>
+    kEndReasons{{
+        {WEBKIT_WEB_PROCESS_CRASHED, WebProcessEnd::Reason::crashed},
+        {WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, WebProcessEnd::Reason::exceeded_memory_limit},
+        {WEBKIT_WEB_PROCESS_TERMINATED_BY_API, WebProcessEnd::Reason::requested},
+    }};
+
 }  // namespace
 
 DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
@@ -127,6 +137,9 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
+    // Left alone, a view whose web process ended stays blank for good.
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
     // Downloads: the save dialog, from the context's download-started (download_dialog.cpp).
     tell(watch_, view_.get());
@@ -233,6 +246,22 @@ void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
 }
 
+void DesktopWebView::on_web_process_terminated(WebKitWebView*,
+                                               WebKitWebProcessTerminationReason reason,
+                                               gpointer self) {
+    auto& webview = *static_cast<DesktopWebView*>(self);
+    // The document went with its process: nothing meant for it may land in the next one.
+    ++webview.document_;
+    const auto known =
+        std::ranges::find(kEndReasons, reason, &decltype(kEndReasons)::value_type::first);
+    const WebProcessEnd end{
+        known == kEndReasons.end() ? WebProcessEnd::Reason::crashed : known->second,
+        std::chrono::steady_clock::now()};
+    if (webview.description_.on_web_process_ended) {
+        webview.loop_.guarded([&] { webview.description_.on_web_process_ended(end); });
+    }
+}
+
 void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
     static_cast<DesktopWebView*>(self)->destroyed_ = true;
 }
@@ -240,6 +269,13 @@ void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
 void DesktopWebView::load_url(std::string_view url) {
     if (!destroyed_) {
         webkit_web_view_load_uri(view_.get(), std::string(url).c_str());
+    }
+}
+
+void DesktopWebView::load_html(std::string_view html) {
+    if (!destroyed_) {
+        // No base address: the page is at about:blank, whose opaque origin no grant covers.
+        webkit_web_view_load_html(view_.get(), std::string(html).c_str(), nullptr);
     }
 }
 

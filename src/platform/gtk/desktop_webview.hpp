@@ -31,6 +31,7 @@ class DesktopWebView : public WebView {
     void handle_scheme_request(WebKitURISchemeRequest* request);
 
     void load_url(std::string_view url) override;
+    void load_html(std::string_view html) override;
     void evaluate_script(std::string_view script) override;
     std::string url() const override;
     std::uint64_t document() const override;
@@ -46,6 +47,8 @@ class DesktopWebView : public WebView {
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     DesktopLoop& loop_;

@@ -211,6 +211,19 @@ bool HeadlessPlatform::navigate(std::size_t webview, std::string url) {
     });
 }
 
+bool HeadlessPlatform::end_web_process(std::size_t webview, WebProcessEnd end) {
+    return loop_.post([this, webview, end] {
+        auto record = webviews_.at(webview);
+        if (record->released) {
+            return;
+        }
+        ++record->document;
+        if (record->description.on_web_process_ended) {
+            record->description.on_web_process_ended(end);
+        }
+    });
+}
+
 std::shared_ptr<WindowRecord> HeadlessPlatform::window_titled(std::string_view title) const {
     const auto found =
         std::ranges::find_if(windows_, [&](const auto& record) { return record->title == title; });

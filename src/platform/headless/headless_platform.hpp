@@ -12,8 +12,8 @@
 #include "platform/api/platform.hpp"
 #include "platform/headless/headless_loop.hpp"
 #include "platform/headless/headless_records.hpp"
-#include "platform/headless/recording_notifier.hpp"
 #include "platform/headless/recording_launcher.hpp"
+#include "platform/headless/recording_notifier.hpp"
 
 namespace velto::platform::headless {
 
@@ -69,6 +69,8 @@ class HeadlessPlatform : public Platform {
     bool send_scheme_request(std::size_t webview, std::string scheme, SchemeRequest request);
     bool send_script_message(std::size_t webview, ScriptMessage message);
     bool navigate(std::size_t webview, std::string url);
+    // The web view's web process ends, as the engine reports it.
+    bool end_web_process(std::size_t webview, WebProcessEnd end);
 
     // Records: main thread, or after the loop has ended.
     const std::vector<std::shared_ptr<WindowRecord>>& windows() const { return windows_; }

@@ -37,6 +37,8 @@ struct WebViewRecord {
     WindowId window = 0;
     WebViewDescription description;
     std::string url;
+    std::vector<std::string> loaded_urls;  // every load_url, in order
+    std::vector<std::string> loaded_html;  // every load_html, in order
     std::uint64_t document = 0;
     std::vector<std::string> evaluated_scripts;
     std::vector<EditingCommand> editing_commands;

@@ -60,7 +60,14 @@ class HeadlessWebView : public WebView {
     explicit HeadlessWebView(std::shared_ptr<WebViewRecord> record) : record_(std::move(record)) {}
     ~HeadlessWebView() override { record_->released = true; }
 
-    void load_url(std::string_view url) override { record_->url = url; }
+    void load_url(std::string_view url) override {
+        record_->url = url;
+        record_->loaded_urls.emplace_back(url);
+    }
+    void load_html(std::string_view html) override {
+        record_->url = "about:blank";
+        record_->loaded_html.emplace_back(html);
+    }
     void evaluate_script(std::string_view script) override {
         record_->evaluated_scripts.emplace_back(script);
     }

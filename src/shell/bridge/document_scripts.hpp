@@ -22,10 +22,10 @@ class DocumentScripts final : public ScriptSink {
     DocumentScripts(MainThread& main_thread, const WindowRegistry& windows)
         : main_thread_(main_thread), windows_(windows) {}
 
-    void evaluate_script(std::string_view webview_label, std::string script) override;
+    void evaluate_script(std::string_view webview_label, std::string script);
     // For one document of the web view (platform::WebView::document).
     void evaluate_in_document(std::string_view webview_label, std::uint64_t document,
-                              std::string script);
+                              std::string script) override;
     // An answer to that document: held until the main loop's turn ends, then sent with the
     // other answers of the turn to the same document as one script, in order.
     void answer_in_document(std::string_view webview_label, std::uint64_t document,

@@ -1,6 +1,8 @@
 // The built-in "event" plug-in: pages listen for native events and emit their own.
 #include <functional>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "shell/builtin_plugins/builtin_plugins.hpp"
 #include "shell/commands/command_arguments.hpp"
@@ -13,6 +15,8 @@ namespace velto {
 namespace {
 
 using Outcome = std::expected<nlohmann::json, std::string>;
+
+constexpr std::string_view kPageGone = "the page that listens has gone";
 
 bool is_event_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -64,12 +68,29 @@ Outcome listen(const Invocation& invocation) {
     if (!handler) {
         return std::unexpected(handler.error());
     }
-    const auto& shell = invocation.shell;
-    const auto id =
-        shell.listeners().listen(*event, std::move(*target), invocation.webview.label, *handler);
-    shell.evaluate_in_document(invocation.webview.label, invocation.document,
-                               listener_registration(*event, id, *handler));
-    return nlohmann::json(id);
+    // The page may have gone while this waited for its turn. Registered on the main thread, where
+    // documents commit, a listener is only ever entered for the document the view shows, and
+    // the next commit takes it away: none outlives its page or reaches the one after it.
+    const ShellHandle shell = invocation.shell;
+    const std::string& label = invocation.webview.label;
+    const std::uint64_t document = invocation.document;
+    auto entered = shell.query_main_thread([&]() -> std::optional<EventId> {
+        if (shell.current_document(label) != document) {
+            return std::nullopt;
+        }
+        const auto id =
+            shell.listeners().listen(*event, std::move(*target), label, document, *handler);
+        shell.evaluate_in_document(label, document, listener_registration(*event, id, *handler));
+        return id;
+    });
+    if (!entered) {
+        return std::unexpected(entered.error().message);
+    }
+    if (!*entered) {
+        // No page is left to read this; the answer is dropped with the document.
+        return std::unexpected(std::string(kPageGone));
+    }
+    return nlohmann::json(**entered);
 }
 
 Outcome unlisten(const Invocation& invocation) {

@@ -5,11 +5,12 @@
 namespace velto {
 
 EventId EventListenerRegistry::listen(std::string event, EventTarget target,
-                                      std::string webview_label, std::uint32_t handler_id) {
+                                      std::string webview_label, std::uint64_t document,
+                                      std::uint32_t handler_id) {
     const EventId id = next_id_.fetch_add(1);
     auto listeners = listeners_.lock();
     (*listeners)[std::move(event)].push_back(
-        EventListener{id, std::move(webview_label), std::move(target), handler_id});
+        EventListener{id, std::move(webview_label), document, std::move(target), handler_id});
     return id;
 }
 
@@ -49,10 +50,12 @@ std::vector<EventRecipients> EventListenerRegistry::recipients(std::string_view 
         if (!event_reaches(sent_to, listener.target)) {
             continue;
         }
-        auto group =
-            std::ranges::find(grouped, listener.webview_label, &EventRecipients::webview_label);
+        auto group = std::ranges::find_if(grouped, [&](const EventRecipients& recipients) {
+            return recipients.webview_label == listener.webview_label &&
+                   recipients.document == listener.document;
+        });
         if (group == grouped.end()) {
-            grouped.push_back({listener.webview_label, {}});
+            grouped.push_back({listener.webview_label, listener.document, {}});
             group = std::prev(grouped.end());
         }
         group->ids.push_back(listener.id);

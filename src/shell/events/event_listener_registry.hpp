@@ -1,4 +1,5 @@
-// The pages' event listeners: which web view listens for which event, under which id.
+// The pages' event listeners: which document of which web view listens for which event, under
+// which id.
 #pragma once
 
 #include <atomic>
@@ -18,26 +19,28 @@ using EventId = std::uint32_t;
 struct EventListener {
     EventId id = 0;
     std::string webview_label;
+    std::uint64_t document = 0;  // the document that asked (platform::WebView::document)
     EventTarget target;
     std::uint32_t handler_id = 0;
 };
 
-// The listener ids in one web view that an emission reaches.
+// The listener ids in one document of a web view that an emission reaches.
 struct EventRecipients {
     std::string webview_label;
+    std::uint64_t document = 0;
     std::vector<EventId> ids;
 };
 
 class EventListenerRegistry {
   public:
     EventId listen(std::string event, EventTarget target, std::string webview_label,
-                   std::uint32_t handler_id);
+                   std::uint64_t document, std::uint32_t handler_id);
     // False when no such listener was registered.
     bool unlisten(std::string_view event, EventId id);
-    // Drops every listener of a web view that has gone.
+    // Drops every listener of a web view whose document, or the web view itself, has gone.
     void forget_webview(std::string_view webview_label);
 
-    // Grouped by web view, in order of first registration.
+    // Grouped by document, in order of first registration.
     std::vector<EventRecipients> recipients(std::string_view event,
                                             const EventTarget& sent_to) const;
 

@@ -12,8 +12,8 @@ void PageEvents::emit_to(const EventTarget& target, std::string_view event,
 void PageEvents::deliver(std::span<const EventRecipients> recipients, std::string_view event,
                          const nlohmann::json& payload) {
     for (const auto& group : recipients) {
-        scripts_.evaluate_script(group.webview_label,
-                                 event_dispatch_call(event, payload, group.ids));
+        scripts_.evaluate_in_document(group.webview_label, group.document,
+                                      event_dispatch_call(event, payload, group.ids));
     }
 }
 

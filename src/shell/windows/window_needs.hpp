@@ -28,6 +28,9 @@ class WebviewServices {
     virtual bool allow_navigation(const WebviewRef& webview,
                                   const platform::NavigationRequest& request) = 0;
     virtual void page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) = 0;
+    // The web view's document died with its web process.
+    virtual void web_process_ended(const WebviewRef& webview,
+                                   const platform::WebProcessEnd& end) = 0;
 
   protected:
     ~WebviewServices() = default;

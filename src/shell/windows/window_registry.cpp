@@ -168,6 +168,9 @@ std::unique_ptr<platform::WebView> WindowRegistry::assemble_webview(platform::Wi
     description.on_page_load = [&services, ref](const platform::PageLoadEvent& event) {
         services.page_loaded(ref, event);
     };
+    description.on_web_process_ended = [&services, ref](const platform::WebProcessEnd& end) {
+        services.web_process_ended(ref, end);
+    };
     return needs_.platform.create_webview(window, std::move(description));
 }
 

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "shell/events/event_listener_registry.hpp"
 #include "shell/windows/window_from_settings.hpp"
 #include "shell_fixture.hpp"
 
@@ -141,6 +144,73 @@ TEST(PageEvents, ScriptsForADocumentThatHasGoneAreDropped) {
     const auto& scripts = run.platform.webviews().front()->evaluated_scripts;
     EXPECT_THAT(scripts, Contains("for this page"));
     EXPECT_THAT(scripts, ::testing::Not(Contains("for the page before")));
+}
+
+// A listen waits for its turn as a task; the page that asked may have gone meanwhile. The
+// listener is then not entered at all, so the next page hears nothing meant for the one
+// before and does not hold back a close for it.
+TEST(PageEvents, AListenFromADocumentThatHasGoneEntersNoListener) {
+    ShellRun run;
+    Probe probe;
+    CommandReply answer = CommandReply::ok(nullptr);
+    std::size_t left_listening = 1;
+    probe.on_ready = [&](ShellHandle shell) {
+        off_the_pool(shell, [&, shell] {
+            const std::uint64_t asked_from =
+                *shell.query_main_thread([&] { return shell.current_document("main"); });
+            run.platform.navigate(0, "https://elsewhere.example/");
+            ReplySlot slot;
+            auto invocation = testing::invocation_for(
+                shell, "listen",
+                listen_body("velto://close-requested", {{"kind", "Window"}, {"label", "main"}}, 5),
+                "main", slot.responder());
+            invocation.document = asked_from;
+            shell.dispatch_to_plugin("event", invocation);
+            answer = slot.wait().value_or(CommandReply::ok("no answer"));
+            shell.emit_to(EventTarget::window("main"), "velto://close-requested", nullptr);
+            left_listening =
+                shell.listeners().recipients("velto://close-requested", EventTarget::any()).size();
+            (void)shell.run_on_main_thread([&, shell] {
+                run.platform.click_close(run.window_id("Quillmere"));
+                // Ends the run should the close be held back.
+                run.platform.loop().post([shell] { shell.quit(0); });
+            });
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    EXPECT_FALSE(answer.is_ok());
+    EXPECT_EQ(left_listening, 0u);
+    EXPECT_TRUE(run.platform.windows().front()->destroyed) << "a close was held for no page";
+    for (const auto& script : run.platform.webviews().front()->evaluated_scripts) {
+        EXPECT_THAT(script, ::testing::Not(HasSubstr("close-requested")))
+            << "reached the next page";
+    }
+}
+
+// An event goes to its listeners' document: when another document commits between the
+// emission and the script's turn on the main thread, the script is dropped.
+TEST(PageEvents, AnEventOnItsWayWhenThePageGoesDoesNotReachTheNextPage) {
+    ShellRun run;
+    Probe probe;
+    probe.on_ready = [&](ShellHandle shell) {
+        off_the_pool(shell, [&, shell] {
+            call_event(shell, "listen", listen_body("news", {{"kind", "Any"}}, 1));
+            // The main thread waits while the navigation and then the event's script queue up.
+            std::promise<void> queued;
+            (void)shell.run_on_main_thread([done = queued.get_future().share()] { done.wait(); });
+            run.platform.navigate(0, "https://elsewhere.example/");
+            shell.emit("news", "for the page that listened");
+            queued.set_value();
+            (void)shell.query_main_thread([] {});
+            shell.quit(0);
+        });
+    };
+    run.add(probe.plugin());
+    ASSERT_EQ(run.run(), 0);
+    for (const auto& script : run.platform.webviews().front()->evaluated_scripts) {
+        EXPECT_THAT(script, ::testing::Not(HasSubstr("for the page that listened")));
+    }
 }
 
 TEST(PageEvents, EmitReachesListenersAndCreationEventsReachPages) {

@@ -1,7 +1,9 @@
 // The client with its main window on a page of the test's https server, as it is on the
 // service: the built-in context and grants, built for a development site at the server's
 // address, and the server's certificate accepted for that host alone.
-// Usage: remote_e2e_app <https-address> <certificate.pem>
+// Usage: remote_e2e_app <https-address> <certificate.pem> [<load-log>]
+// With a load log, the address of every document that commits in a web view is appended to it,
+// one a line.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 #include "context/window_url.hpp"
 #include "platform/gtk/desktop_platform.hpp"
 #include "quillmere/build_settings.hpp"
+#include "shell/builder/plugin_builder.hpp"
 #include "shell/builder/shell_builder.hpp"
 #include "shell/loop/shell_inputs_from_context.hpp"
 #include "shell/run.hpp"
@@ -29,11 +32,26 @@ std::string read_text(const char* path) {
     return text.str();
 }
 
+velto::ShellBuilder builder_with_load_log(const char* log) {
+    auto builder = velto::new_shell_builder();
+    if (log == nullptr) {
+        return builder;
+    }
+    auto plugin = velto::new_plugin_builder("load-log");
+    plugin.on_page_load(
+        [path = std::string(log)](velto::ShellHandle, const velto::PageLoadHookArgs& load) {
+            if (load.event.stage == velto::platform::PageLoadEvent::Stage::committed) {
+                std::ofstream(path, std::ios::app) << load.event.url << std::endl;
+            }
+        });
+    return velto::add_plugin(std::move(builder), *velto::finish_plugin(std::move(plugin)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <https-address> <certificate.pem>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <https-address> <certificate.pem> [<load-log>]\n", argv[0]);
         return 2;
     }
     try {
@@ -51,8 +69,9 @@ int main(int argc, char** argv) {
         velto::platform::gtk::DesktopPlatform platform(
             {.application_id = context.configuration.identifier,
              .allowed_certificates = {{.host = host, .pem = read_text(argv[2])}}});
-        velto::e2e::exit_with(velto::run_shell(
-            velto::new_shell_builder(), velto::shell_inputs_from(std::move(context)), platform));
+        velto::e2e::exit_with(velto::run_shell(builder_with_load_log(argc == 4 ? argv[3] : nullptr),
+                                               velto::shell_inputs_from(std::move(context)),
+                                               platform));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fatal: %s\n", error.what());
         return 101;

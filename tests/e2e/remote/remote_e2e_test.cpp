@@ -1,9 +1,7 @@
 // The service's pages as the client meets them on https: the main window on a page of a
 // loopback server whose certificate a test authority made, the grants of a development site
 // at that address, a meeting window on the same origin, and reads of the program's own pages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "app_process.hpp"
+#include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
 #include "test_http_server.hpp"
@@ -69,25 +68,6 @@ TestReply answer(const TestRequest& request) {
 // The service's pages on its development site as a build for "localhost" names it: the grant
 // is for port 3000, which the tests that need it take in turn (a lock in the test list).
 constexpr const char* kSiteHost = "localhost";
-
-// Test runs beside this one (other checkouts, other ctest runs) want port 3000 too: each waits
-// for the machine-wide lock instead of failing to listen.
-class PortLock {
-  public:
-    PortLock()
-        : descriptor_(
-              ::open("/tmp/quillmere-e2e-port-3000.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-        if (descriptor_ < 0 || ::flock(descriptor_, LOCK_EX) != 0) {
-            throw std::runtime_error("cannot take the lock of port 3000");
-        }
-    }
-    ~PortLock() { ::close(descriptor_); }
-    PortLock(const PortLock&) = delete;
-    PortLock& operator=(const PortLock&) = delete;
-
-  private:
-    int descriptor_;
-};
 
 class RemotePages : public ::testing::Test {
   protected:
