@@ -251,9 +251,9 @@ bool Shell::allow_navigation(const WebviewRef& webview,
 }
 
 void Shell::page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) {
-    // The listeners went with the document that registered them.
+    // What the document before had pending went with it.
     if (event.stage == platform::PageLoadEvent::Stage::committed) {
-        events_.listeners().forget_webview(webview.label);
+        document_died(webview);
     }
     plugins_.page_loaded(handle(), PageLoadHookArgs{webview, event});
 }
@@ -277,11 +277,12 @@ void Shell::web_process_ended(const WebviewRef& webview, const platform::WebProc
     }
 }
 
-// The one place where the shell learns that a web view's document is gone without another
-// having replaced it: what that document had pending goes with it. Answers and events still on
-// their way are dropped by document (the web view's counter has moved on already).
+// A web view's document is gone, replaced or with its web process: its listeners and the channel
+// data parked for it go with it. Answers and events still on their way are dropped by document
+// (the web view's counter has moved on already).
 void Shell::document_died(const WebviewRef& webview) {
     events_.listeners().forget_webview(webview.label);
+    state_.get<ParkedChannelData>()->drop_webview(webview.label);
 }
 
 // ---- What the shell hears of windows -----------------------------------------------------

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "shell/events/event_listener_registry.hpp"
+#include "shell/state/parked_channel_data.hpp"
+#include "shell/state/state_store.hpp"
 #include "shell_fixture.hpp"
 
 namespace velto {
@@ -81,16 +84,21 @@ TEST(WebProcessEnd, FirstEndReloadsAnotherWithinAMinuteShowsTheOwnPage) {
 }
 
 // The dead document's listeners go with it, and so does whatever was on its way to it.
-TEST(WebProcessEnd, TheDeadDocumentsListenersAndScriptsAreDropped) {
+TEST(WebProcessEnd, TheDeadDocumentsListenersChannelDataAndScriptsAreDropped) {
     ShellRun run;
     Probe probe;
     std::size_t listening = 1;
+    std::optional<ParkedBody> parked_for_the_dead_page;
     probe.on_ready = [&](ShellHandle shell) {
         const auto before = shell.current_document("main");
         shell.listeners().listen("news", EventTarget::any(), "main", before, 1);
+        const auto parked_id =
+            shell.state().get<ParkedChannelData>()->park("main", ParkedBody{std::string("1")});
         run.platform.end_web_process(0, WebProcessEnd{WebProcessEnd::Reason::crashed, {}});
-        run.platform.loop().post([&, shell, before] {
+        run.platform.loop().post([&, shell, before, parked_id] {
             listening = shell.listeners().recipients("news", EventTarget::any()).size();
+            parked_for_the_dead_page =
+                shell.state().get<ParkedChannelData>()->take(parked_id, "main");
             shell.evaluate_in_document("main", before, "for the dead page");
             shell.quit(0);
         });
@@ -98,6 +106,7 @@ TEST(WebProcessEnd, TheDeadDocumentsListenersAndScriptsAreDropped) {
     run.add(probe.plugin());
     ASSERT_EQ(run.run(), 0);
     EXPECT_EQ(listening, 0u);
+    EXPECT_FALSE(parked_for_the_dead_page) << "the dead page's channel data was kept";
     EXPECT_THAT(run.platform.webviews().front()->evaluated_scripts,
                 ::testing::Not(::testing::Contains("for the dead page")));
 }
