@@ -6,8 +6,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace velto::e2e {
 
@@ -85,6 +87,20 @@ std::string title_of(Display* display, Window window, Atom net_wm_name, Atom utf
     return title;
 }
 
+// The top-level windows, bottom to top in the stacking order.
+std::vector<Window> top_level_windows(Display* display) {
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
+        return {};
+    }
+    std::vector<Window> windows(children, children + count);
+    XFree(children);
+    return windows;
+}
+
 }  // namespace
 
 XDisplay::XDisplay() : impl_(new Impl) {
@@ -107,28 +123,19 @@ XDisplay::~XDisplay() {
 
 std::vector<XWindowInfo> XDisplay::windows_of(pid_t pid) {
     std::vector<XWindowInfo> found;
-    Window root = DefaultRootWindow(impl_->display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
     const ToleratedXErrors tolerated(impl_->display);
-    if (XQueryTree(impl_->display, root, &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        const auto owner = cardinal_property(impl_->display, children[i], impl_->pid_atom);
+    for (const Window window : top_level_windows(impl_->display)) {
+        const auto owner = cardinal_property(impl_->display, window, impl_->pid_atom);
         if (!owner || *owner != static_cast<unsigned long>(pid)) {
             continue;
         }
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(impl_->display, children[i], &attributes) == 0) {
+        if (XGetWindowAttributes(impl_->display, window, &attributes) == 0) {
             continue;
         }
-        found.push_back({children[i],
-                         title_of(impl_->display, children[i], impl_->net_wm_name, impl_->utf8),
+        found.push_back({window, title_of(impl_->display, window, impl_->net_wm_name, impl_->utf8),
                          attributes.width, attributes.height, attributes.map_state == IsViewable});
     }
-    XFree(children);
     return found;
 }
 
@@ -189,27 +196,11 @@ unsigned long XDisplay::cover_screen() {
 }
 
 bool XDisplay::stacked_above(unsigned long window, unsigned long other) {
-    Window root = DefaultRootWindow(impl_->display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
     const ToleratedXErrors tolerated(impl_->display);
-    if (XQueryTree(impl_->display, root, &root, &parent, &children, &count) == 0) {
-        return false;
-    }
-    // Bottom to top.
-    std::optional<unsigned int> window_at;
-    std::optional<unsigned int> other_at;
-    for (unsigned int i = 0; i < count; ++i) {
-        if (children[i] == window) {
-            window_at = i;
-        }
-        if (children[i] == other) {
-            other_at = i;
-        }
-    }
-    XFree(children);
-    return window_at && other_at && *window_at > *other_at;
+    const auto stack = top_level_windows(impl_->display);
+    const auto window_at = std::ranges::find(stack, window);
+    const auto other_at = std::ranges::find(stack, other);
+    return window_at != stack.end() && other_at != stack.end() && window_at > other_at;
 }
 
 void XDisplay::press_with_control(unsigned long keysym, bool shift) {
