@@ -44,6 +44,10 @@ exec 4<&-
 xauth -q -f "$dir/client" add ":$number" . "$cookie"
 
 export DISPLAY=":$number" XAUTHORITY="$dir/client"
+# No test reaches the session bus of whoever runs it (a running client there would take the
+# test's start over): a test that needs a bus gets a private one from dbus-run-session.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$dir"
 status=0
 setpriv --pdeathsig KILL -- "$@" || status=$?
 exit "$status"
