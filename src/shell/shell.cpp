@@ -253,13 +253,13 @@ bool Shell::allow_navigation(const WebviewRef& webview,
 void Shell::page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) {
     // What the document before had pending went with it.
     if (event.stage == platform::PageLoadEvent::Stage::committed) {
-        document_died(webview);
+        document_died(webview.label);
     }
     plugins_.page_loaded(handle(), PageLoadHookArgs{webview, event});
 }
 
 void Shell::web_process_ended(const WebviewRef& webview, const platform::WebProcessEnd& end) {
-    document_died(webview);
+    document_died(webview.label);
     auto* native = windows_.native_webview(webview.label);
     if (native == nullptr) {
         return;
@@ -277,12 +277,12 @@ void Shell::web_process_ended(const WebviewRef& webview, const platform::WebProc
     }
 }
 
-// A web view's document is gone, replaced or with its web process: its listeners and the channel
-// data parked for it go with it. Answers and events still on their way are dropped by document
-// (the web view's counter has moved on already).
-void Shell::document_died(const WebviewRef& webview) {
-    events_.listeners().forget_webview(webview.label);
-    state_.get<ParkedChannelData>()->drop_webview(webview.label);
+// A web view's document is gone, replaced, with its web process or with the web view: its
+// listeners and the channel data parked for it go with it. Answers and events still on their
+// way are dropped by document (the web view's counter has moved on already).
+void Shell::document_died(std::string_view webview_label) {
+    events_.listeners().forget_webview(webview_label);
+    state_.get<ParkedChannelData>()->drop_webview(webview_label);
 }
 
 // ---- What the shell hears of windows -----------------------------------------------------
@@ -305,7 +305,7 @@ void Shell::webview_created(const WebviewRef& webview) {
 void Shell::window_gone(std::string_view label, std::span<const std::string> webview_labels,
                         bool last_window) {
     for (const auto& webview : webview_labels) {
-        events_.listeners().forget_webview(webview);
+        document_died(webview);
         recovery_.forget(webview);
     }
     broadcast(WindowDestroyedEvent{std::string(label)});

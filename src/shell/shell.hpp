@@ -77,7 +77,7 @@ class Shell final : private WebviewServices, private WindowEvents {
                           const platform::NavigationRequest& request) override;
     void page_loaded(const WebviewRef& webview, const platform::PageLoadEvent& event) override;
     void web_process_ended(const WebviewRef& webview, const platform::WebProcessEnd& end) override;
-    void document_died(const WebviewRef& webview);
+    void document_died(std::string_view webview_label);
 
     // WindowEvents.
     void webview_entered(std::string_view label) override;

@@ -255,6 +255,22 @@ TEST_F(BridgeInShell, DroppingAWebViewsParkedDataLeavesTheOthers) {
     EXPECT_EQ(answer_body(*run.platform.webviews().at(1), 0), "\x01");
 }
 
+// A closed window's web view can fetch nothing any more: what was parked for it goes with it.
+TEST_F(BridgeInShell, AClosedWebViewsParkedDataGoesWithIt) {
+    run.inputs.windows.push_back(
+        testing::window_settings("meeting-1", "https://app.quillmere.com/m", "Meeting"));
+    std::shared_ptr<ParkedChannelData> parked;
+    std::uint32_t id = 0;
+    run_with([&](ShellHandle shell, std::string_view) {
+        parked = shell.state().get<ParkedChannelData>();
+        id = parked->park("meeting-1", ParkedBody{std::string("1")});
+        run.platform.click_close(run.window_id("Meeting"));
+        run.platform.click_close(run.window_id("Quillmere"));
+    });
+    ASSERT_TRUE(parked);
+    EXPECT_FALSE(parked->take(id, "meeting-1")) << "a closed web view's channel data was kept";
+}
+
 // A turn's answers by script: one script per document, in answer order, sent before anything
 // posted after them; an answer whose document has been replaced meanwhile is dropped.
 TEST_F(BridgeInShell, AnswersOfOneTurnReachEachDocumentAsOneScriptInOrder) {
