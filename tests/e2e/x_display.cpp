@@ -230,6 +230,19 @@ void XDisplay::press(unsigned long keysym) {
     XSync(display, False);
 }
 
+void XDisplay::click(unsigned long window) {
+    const ToleratedXErrors tolerated(impl_->display);
+    auto* display = impl_->display;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return;
+    }
+    XWarpPointer(display, None, window, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 void XDisplay::type(std::string_view text) {
     for (const char c : text) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');

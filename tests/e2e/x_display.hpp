@@ -53,6 +53,8 @@ class XDisplay {
     void press_with_control(unsigned long keysym, bool shift = false);
     // Presses and releases the key of `keysym` alone.
     void press(unsigned long keysym);
+    // Moves the pointer to the middle of `window` and clicks its first button there.
+    void click(unsigned long window);
     // Types `text` key by key: lower-case letters, digits, '.' and '-'; throws on others.
     void type(std::string_view text);
 

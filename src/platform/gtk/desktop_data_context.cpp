@@ -8,7 +8,8 @@
 namespace velto::platform::gtk {
 
 // What the context's signals decide:
-//   download-started   handled: the save dialog, never an overwrite unasked
+//   download-started   handled: the save dialog, never an overwrite unasked; cancelled at
+//                      once when its web view may not ask (download_gate.hpp)
 DesktopDataContext::DesktopDataContext(GOwned<WebKitWebContext> context, bool persistent_store)
     : context_(std::move(context)), persistent_(persistent_store) {
     save_downloads_through_dialog(context_.get());

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/desktop_loop.hpp"
 #include "platform/gtk/desktop_scheme_request.hpp"
+#include "platform/gtk/download_gate.hpp"
 #include "platform/gtk/g_owned.hpp"
 
 namespace velto::platform::gtk {
@@ -141,7 +142,9 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      this);
     // File inputs: WebKit's own chooser dialog (run-file-chooser left to its default).
-    // Downloads: the save dialog, from the context's download-started (download_dialog.cpp).
+    // Downloads: the save dialog, from the context's download-started (download_dialog.cpp);
+    // what would start one that may not ask is refused before it does (download_gate.hpp).
+    gate_downloads_of(view_.get());
     tell(watch_, view_.get());
     tell(watch_, content_.get());
 

@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/download_gate.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "support/bare_file_name.hpp"
 
@@ -27,21 +28,10 @@ namespace velto::platform::gtk {
 namespace {
 
 constexpr const char* kDownloadKey = "velto-download";
-// Set on a window while it shows a save dialog.
-constexpr const char* kDialogKey = "velto-download-dialog";
 
 std::filesystem::path download_folder() {
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     return folder != nullptr ? folder : g_get_home_dir();
-}
-
-GtkWindow* window_of(WebKitDownload* download) {
-    auto* view = webkit_download_get_web_view(download);
-    if (view == nullptr) {
-        return nullptr;
-    }
-    auto* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    return GTK_IS_WINDOW(top) && gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
 }
 
 // Moves the finished file to the chosen place: over what is there only when the dialog
@@ -106,9 +96,9 @@ class SavedDownload {
         }
     }
 
-    // The window goes first: as a dismissed dialog.
+    // The window goes first: as a dismissed dialog, though not by the user.
     static void on_window_destroyed(GtkWidget*, gpointer self) {
-        on_response(nullptr, GTK_RESPONSE_DELETE_EVENT, self);
+        on_response(nullptr, GTK_RESPONSE_NONE, self);
     }
 
     static void on_failed(WebKitDownload*, GError*, gpointer self) {
@@ -128,8 +118,8 @@ class SavedDownload {
     }
 
     void ask(const std::string& suggested) {
-        auto* window = window_of(download_);
-        if (window == nullptr || g_object_get_data(G_OBJECT(window), kDialogKey) != nullptr) {
+        auto* window = window_to_ask_on(webkit_download_get_web_view(download_));
+        if (window == nullptr) {
             webkit_download_cancel(download_);
             return;
         }
@@ -139,10 +129,13 @@ class SavedDownload {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_current_folder(chooser, download_folder().c_str());
         gtk_file_chooser_set_current_name(chooser, bare_file_name(suggested).c_str());
-        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), TRUE);
+        // Not modal: a modal dialog takes the window's close button, Close Window and Quit
+        // from the user (the toolkit drops a window's close request while another window of
+        // its group holds the grab). The dialog goes with its window instead.
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_.get()), FALSE);
         g_signal_connect(dialog_.get(), "response", G_CALLBACK(on_response), this);
         window_ = retain(window);
-        g_object_set_data(G_OBJECT(window), kDialogKey, this);
+        set_asking_on(window, true);
         g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_.get()));
     }
@@ -151,6 +144,11 @@ class SavedDownload {
         GOwned<GFile> chosen;
         if (response == GTK_RESPONSE_ACCEPT && dialog_) {
             chosen = adopt(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog_.get())));
+        }
+        // Dismissed by the user: the page asks no more until the user acts in it.
+        auto* view = webkit_download_get_web_view(download_);
+        if (response != GTK_RESPONSE_ACCEPT && response != GTK_RESPONSE_NONE && view != nullptr) {
+            hold_downloads_of(view);
         }
         close_dialog();
         const auto path = chosen ? adopt(g_file_get_path(chosen.get())) : GOwned<char>();
@@ -191,7 +189,7 @@ class SavedDownload {
     void close_dialog() {
         if (window_) {
             g_signal_handlers_disconnect_by_data(window_.get(), this);
-            g_object_set_data(G_OBJECT(window_.get()), kDialogKey, nullptr);
+            set_asking_on(window_.get(), false);
             window_.reset();
         }
         if (dialog_) {
@@ -211,6 +209,10 @@ class SavedDownload {
 };
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // One that can get no dialog goes at once: a page may start hundreds a second.
+    if (cancel_if_unasked(download)) {
+        return;
+    }
     try {
         SavedDownload::follow(download);
     } catch (...) {  // unfollowed, it would be saved unasked

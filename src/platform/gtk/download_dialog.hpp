@@ -9,10 +9,11 @@ namespace velto::platform::gtk {
 
 // Every download of `context`, whichever of its web views started it: the save dialog on the
 // web view's window proposes the page's name (without folders) in the download folder; only
-// an accepted dialog saves, and only the dialog's own confirmation replaces a file. A window
-// shows one such dialog at a time: a download asked for meanwhile, or one without a window,
-// is cancelled. Main thread; the downloads keep what they need, so they may outlive their
-// web view, its window and `context`'s owner.
+// an accepted dialog saves, and only the dialog's own confirmation replaces a file. A download
+// that may not ask (download_gate.hpp) is cancelled as it starts, and one whose turn passed
+// while it waited for its destination, as it asks. The dialog leaves its window's close to the
+// user, and goes with the window. Main thread; the downloads keep what they need, so they may
+// outlive their web view, its window and `context`'s owner.
 void save_downloads_through_dialog(WebKitWebContext* context);
 
 }  // namespace velto::platform::gtk

@@ -1,13 +1,16 @@
 // The save dialog of the desktop backend in this process, on an X server of its own: when the
 // window of a download goes while its dialog shows, the dialog goes with it, the download is
-// cancelled, and the engine's download object does not outlive the test.
+// cancelled, and the engine's download object does not outlive the test; once the dialog is
+// dismissed, what the page goes on asking for no longer becomes an engine download object.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -23,19 +26,45 @@ namespace {
 constexpr const char* kPage =
     "<!doctype html><title>download</title><a id=link download='saved.txt' href='/file'></a>"
     "<script>document.getElementById('link').click()</script>";
+// Every 300 ms a click of a download link and a frame sent to an attachment, each told to the
+// server.
+constexpr const char* kFloodPage =
+    "<!doctype html><title>flood</title><a id=link download='saved.txt' href='/file'></a>"
+    "<iframe id=frame></iframe><script>setInterval(() => {"
+    " document.getElementById('link').click();"
+    " document.getElementById('frame').src = '/attachment?' + Date.now();"
+    " fetch('/asked', {cache: 'no-store'}) }, 300)</script>";
 constexpr guint kLimitSeconds = 60;
 
-bool save_dialog_shows() {
+test::TestReply page_reply(const test::TestRequest& request) {
+    if (request.target == "/file") {
+        return test::TestReply{.body = "saved"};
+    }
+    if (request.target.starts_with("/attachment")) {
+        return test::TestReply{.headers = {{"Content-Disposition", "attachment; filename=a.txt"}},
+                               .body = "attached"};
+    }
+    return test::TestReply{.headers = {{"Content-Type", "text/html"}},
+                           .body = request.target == "/flood" ? kFloodPage : kPage};
+}
+
+GtkWindow* shown_save_dialog() {
     GList* windows = gtk_window_list_toplevels();  // the windows are lent, the list is ours
-    bool shows = false;
+    GtkWindow* shown = nullptr;
     for (GList* item = windows; item != nullptr; item = item->next) {
         auto* window = GTK_WINDOW(item->data);
         const char* title = gtk_window_get_title(window);
-        shows = shows || (gtk_widget_get_visible(GTK_WIDGET(window)) && title != nullptr &&
-                          std::string(title) == "Save File");
+        if (gtk_widget_get_visible(GTK_WIDGET(window)) && title != nullptr &&
+            std::string(title) == "Save File") {
+            shown = window;
+        }
     }
     g_list_free(windows);
-    return shows;
+    return shown;
+}
+
+bool save_dialog_shows() {
+    return shown_save_dialog() != nullptr;
 }
 
 class DownloadDialog : public ::testing::Test {
@@ -58,8 +87,9 @@ class DownloadDialog : public ::testing::Test {
         std::filesystem::remove_all(home_);
     }
 
-    // 0 once the dialog has come and gone and the download object with it; 1 at the limit.
-    int run() {
+    // What `step` says once it ends the run (0 unless it quits otherwise); 1 at the limit.
+    int run(std::function<void()> step) {
+        step_ = std::move(step);
         const guint limit = g_timeout_add_seconds(
             kLimitSeconds,
             [](gpointer self) -> gboolean {
@@ -67,7 +97,13 @@ class DownloadDialog : public ::testing::Test {
                 return G_SOURCE_REMOVE;
             },
             this);
-        const guint check = g_timeout_add(50, &DownloadDialog::check, this);
+        const guint check = g_timeout_add(
+            50,
+            [](gpointer self) -> gboolean {
+                static_cast<DownloadDialog*>(self)->step_();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
         const int status = platform_->loop().run([this](const PlatformEvent& event) {
             if (std::holds_alternative<LoopReady>(event)) {
                 open();
@@ -80,20 +116,22 @@ class DownloadDialog : public ::testing::Test {
         return status;
     }
 
-    // The window goes as soon as the dialog shows on it.
-    static gboolean check(gpointer data) {
-        auto& test = *static_cast<DownloadDialog*>(data);
+    // The window goes as soon as the dialog shows on it; done once the download has gone too.
+    void close_window_under_dialog() {
         const bool shows = save_dialog_shows();
-        if (shows && test.window_) {
-            test.dialog_showed_ = true;
-            test.webview_.reset();
-            test.window_.reset();
+        if (shows && window_) {
+            dialog_showed_ = true;
+            webview_.reset();
+            window_.reset();
         }
-        if (test.dialog_showed_ && !shows && test.downloads_started_ > 0 &&
-            test.downloads_live_ == 0) {
-            test.platform_->loop().quit(0);
+        if (dialog_showed_ && !shows && downloads_started_ > 0 && downloads_live_ == 0) {
+            platform_->loop().quit(0);
         }
-        return G_SOURCE_CONTINUE;
+    }
+
+    std::size_t asked() const {
+        return static_cast<std::size_t>(
+            std::ranges::count(server_.requests(), "/asked", &test::TestRequest::target));
     }
 
     void open() {
@@ -102,7 +140,7 @@ class DownloadDialog : public ::testing::Test {
         window_ = platform_->create_window(frame);
         WebViewDescription description;
         // Downloads from the program's own schemes fail in the engine: the page is on https.
-        description.url = server_.origin_for_host("localhost") + "/";
+        description.url = server_.origin_for_host("localhost") + page_;
         description.data_context = platform_->ephemeral_data_context();
         webview_ = platform_->create_webview(*window_, std::move(description));
         auto* view = WEBKIT_WEB_VIEW(dynamic_cast<DesktopWebView&>(*webview_).widget());
@@ -123,13 +161,9 @@ class DownloadDialog : public ::testing::Test {
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
                                         ("quillmere-download-dialog-" + std::to_string(getpid()));
     const test::TestAuthority authority_ = test::TestAuthority::make();
-    const test::TestHttpServer server_{
-        [](const test::TestRequest& request) {
-            return request.target == "/file"
-                       ? test::TestReply{.body = "saved"}
-                       : test::TestReply{.headers = {{"Content-Type", "text/html"}}, .body = kPage};
-        },
-        authority_};
+    const test::TestHttpServer server_{page_reply, authority_};
+    std::string page_ = "/";
+    std::function<void()> step_;
     std::unique_ptr<DesktopPlatform> platform_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<WebView> webview_;
@@ -139,9 +173,33 @@ class DownloadDialog : public ::testing::Test {
 };
 
 TEST_F(DownloadDialog, AWindowThatGoesTakesItsDialogAndDownloadAlong) {
-    EXPECT_EQ(run(), 0) << "dialog shown: " << dialog_showed_
-                        << ", downloads started: " << downloads_started_
-                        << ", still there: " << downloads_live_;
+    EXPECT_EQ(run([this] { close_window_under_dialog(); }), 0)
+        << "dialog shown: " << dialog_showed_ << ", downloads started: " << downloads_started_
+        << ", still there: " << downloads_live_;
+    EXPECT_TRUE(std::filesystem::is_empty(home_ / "Downloads"));
+}
+
+// The first click of the link after the dismissal teaches the gate its address: at most that
+// one more download object while the page asks ten times more.
+TEST_F(DownloadDialog, AfterADismissalThePageStartsNoDownloadObjects) {
+    page_ = "/flood";
+    int started_at_dismissal = 0;
+    std::size_t asked_at_dismissal = 0;
+    bool dismissed = false;
+    const int status = run([&] {
+        if (auto* dialog = shown_save_dialog(); dialog != nullptr && !dismissed) {
+            dismissed = true;
+            started_at_dismissal = downloads_started_;
+            asked_at_dismissal = asked();
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        }
+        if (dismissed && (save_dialog_shows() || asked() >= asked_at_dismissal + 10)) {
+            platform_->loop().quit(0);
+        }
+    });
+    ASSERT_EQ(status, 0) << "no save dialog showed";
+    EXPECT_FALSE(save_dialog_shows());
+    EXPECT_LE(downloads_started_ - started_at_dismissal, 1);
     EXPECT_TRUE(std::filesystem::is_empty(home_ / "Downloads"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -39,16 +41,25 @@ constexpr const char* kDialogTitle = "Save File";
 constexpr const char* kPlanted = "written by the page";
 
 // A page that clicks a download link for each name, the first at once and each further one
-// 3 s after the one before; link i fetches /file/i.
+// 3 s after the one before; link i fetches /file/i, and the page tells /clicked/i it clicked.
 std::string downloading_page(const std::vector<std::string>& names) {
     std::string page = "<!doctype html><title>downloads</title>";
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto id = std::to_string(i + 1);
         page += "<a id=link" + id + " download='" + names[i] + "' href='/file/" + id + "'></a>";
-        page += "<script>setTimeout(() => document.getElementById('link" + id + "').click(), " +
-                std::to_string(i * 3000) + ")</script>";
+        page += "<script>setTimeout(() => { document.getElementById('link" + id +
+                "').click(); fetch('/clicked/" + id + "') }, " + std::to_string(i * 3000) +
+                ")</script>";
     }
     return page;
+}
+
+// A page that asks for a download every 300 ms without the user, and tells its server each time.
+std::string asking_page(const std::string& name, const std::string& inside = "") {
+    return "<!doctype html><title>asking</title><a id=link download='" + name +
+           "' href='/file/1'></a>" + inside +
+           "<script>setInterval(() => { fetch('/asked', {cache: 'no-store'});"
+           " document.getElementById('link').click() }, 300)</script>";
 }
 
 TestReply html(std::string body) {
@@ -146,6 +157,21 @@ class Downloads : public ::testing::Test {
         display_.press(XK_Escape);
     }
 
+    // The client's window that is not a save dialog.
+    std::optional<XWindowInfo> main_window_of(const AppProcess& client) {
+        for (const auto& window : display_.windows_of(client.pid())) {
+            if (window.mapped && window.title != kDialogTitle) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::size_t count_of(const TestHttpServer& server, const std::string& target) const {
+        return static_cast<std::size_t>(
+            std::ranges::count(server.requests(), target, &TestRequest::target));
+    }
+
     bool requested(const TestHttpServer& server, const std::string& target) const {
         for (const auto& request : server.requests()) {
             if (request.target == target) {
@@ -187,7 +213,7 @@ TEST_F(Downloads, AFrameOfAnotherOriginInTheServicesPageGetsOneDialogAndWritesNo
     const auto dialog = wait_for_dialog(*client);
     expect_users_files_whole();
     ASSERT_TRUE(dialog) << "no save dialog showed";
-    ASSERT_TRUE(wait_until([&] { return requested(frame_site, "/file/2"); }, 30s));
+    ASSERT_TRUE(wait_until([&] { return requested(frame_site, "/clicked/2"); }, 30s));
     EXPECT_FALSE(wait_until([&] { return dialogs_of(*client).size() > 1; }, 5s))
         << "a second dialog showed";
     expect_users_files_whole();
@@ -198,6 +224,87 @@ TEST_F(Downloads, AFrameOfAnotherOriginInTheServicesPageGetsOneDialogAndWritesNo
     EXPECT_FALSE(wait_until([&] { return !dialogs_of(*client).empty(); }, 3s));
     EXPECT_FALSE(folder_changed());
     EXPECT_TRUE(client->running());
+}
+
+// The service's page on its granted origin and a third party's frame inside it, each asking
+// for a download every 300 ms.
+class AskingWithoutEnd : public Downloads {
+  protected:
+    void SetUp() override {
+        Downloads::SetUp();
+        client_ = start_client(service_.origin_for_host(kHost) + "/");
+    }
+    void TearDown() override {
+        client_.reset();
+        Downloads::TearDown();
+    }
+
+    // Whether the page and the frame each asked `rounds` times more while no dialog showed.
+    bool asked_without_dialog(std::size_t rounds) {
+        const auto page_before = count_of(service_, "/asked");
+        const auto frame_before = count_of(frame_site_, "/asked");
+        const bool asked = wait_until(
+            [&] {
+                return !dialogs_of(*client_).empty() ||
+                       (count_of(service_, "/asked") >= page_before + rounds &&
+                        count_of(frame_site_, "/asked") >= frame_before + rounds);
+            },
+            30s);
+        return asked && dialogs_of(*client_).empty();
+    }
+
+    TestHttpServer frame_site_{[](const TestRequest& request) {
+                                   return request.target.starts_with("/file/")
+                                              ? planted_file()
+                                              : html(asking_page("report.pdf"));
+                               },
+                               authority_};
+    const PortLock port_lock_;
+    TestHttpServer service_{
+        [this](const TestRequest& request) {
+            return request.target.starts_with("/file/")
+                       ? planted_file()
+                       : html(asking_page("thesis.odt", "<iframe src='" +
+                                                            frame_site_.origin_for_host(kHost) +
+                                                            "/frame'></iframe>"));
+        },
+        authority_, test::ListenAddress{"127.0.0.1", 3000}};
+    std::unique_ptr<AppProcess> client_;
+};
+
+// Dismissed, the dialog stays away however often the page and its frame ask, until the user
+// clicks in the page, or types there.
+TEST_F(AskingWithoutEnd, OneDialogAndNoOtherUntilTheUserActsInThePage) {
+    for (const auto& act : {"a click", "a key press"}) {
+        SCOPED_TRACE(act);
+        const auto dialog = wait_for_dialog(*client_);
+        ASSERT_TRUE(dialog) << "no save dialog showed";
+        EXPECT_EQ(dialogs_of(*client_).size(), 1U);
+        dismiss(*dialog);
+        ASSERT_TRUE(wait_until([&] { return dialogs_of(*client_).empty(); }, 10s));
+        EXPECT_TRUE(asked_without_dialog(8)) << "a dialog showed without the user";
+        const auto main = main_window_of(*client_);
+        ASSERT_TRUE(main);
+        if (std::string_view(act) == "a click") {
+            display_.click(main->id);
+        } else {
+            display_.focus(main->id);
+            display_.press(XK_a);
+        }
+    }
+    EXPECT_TRUE(wait_for_dialog(*client_)) << "no dialog after the user acted";
+    EXPECT_FALSE(folder_changed());
+}
+
+// The window's close request reaches the shell while its dialog shows: the window, the dialog
+// and the download go, and the client ends as it does when its window closes.
+TEST_F(AskingWithoutEnd, ClosingTheWindowWhileItsDialogShowsEndsTheClient) {
+    ASSERT_TRUE(wait_for_dialog(*client_)) << "no save dialog showed";
+    const auto main = main_window_of(*client_);
+    ASSERT_TRUE(main);
+    display_.request_close(main->id);
+    EXPECT_EQ(client_->wait(30s), 0);
+    EXPECT_FALSE(folder_changed());
 }
 
 class ForeignPage : public Downloads {
