@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPrivateFolders[] = {"/home", "/opt", "/usr/local/share"};
 constexpr uid_t kOtherUser = 4242;
-const fs::path kRootsHome = "/home/admin";  // root's, for the runs the user folders refuse
+const fs::path kRootsHome = "/home/admin";  // root's own: refused only for a link in it
 const fs::path kOthersHome = "/home/alice";
 const std::string kEntryName = "com.quillmere.org.desktop";
 
