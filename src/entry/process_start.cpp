@@ -1,7 +1,6 @@
 #include "entry/process_start.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +32,9 @@ void prepare_process() {
         reopen_if_closed(fd);
     }
     std::signal(SIGPIPE, SIG_IGN);
-    pthread_setname_np(pthread_self(), "main");
+    // The main thread keeps the name the system gave it: on Linux that is the process's name,
+    // which ps and pgrep show and every thread it starts inherits. The failure report calls it
+    // "main" itself.
 }
 
 int start_program(const std::function<void()>& body) {

@@ -5,7 +5,7 @@
 
 namespace quillmere {
 
-// Reopens closed standard streams on /dev/null, ignores SIGPIPE and names the main thread.
+// Reopens closed standard streams on /dev/null and ignores SIGPIPE.
 // Aborts when a stream cannot be reopened: nothing can be reported then.
 void prepare_process();
 

@@ -75,8 +75,9 @@ std::expected<void, ShellError> Shell::install_menu() {
     if (!requested_menu_) {
         return {};
     }
-    return menus_.install(platform_, *requested_menu_,
-                          platform::AboutInfo{inputs_.product_name, inputs_.version});
+    return menus_.install(
+        platform_, *requested_menu_,
+        platform::AboutInfo{inputs_.product_name, inputs_.version, inputs_.default_window_icon});
 }
 
 std::expected<void, ShellError> Shell::add_builtin_plugins() {

@@ -1,20 +1,26 @@
 // The desktop backend in this process, on an X server of its own: whichever way a scheme request
-// goes, every engine object the backend made or was handed for it is gone when the test ends.
+// goes, every engine object the backend made or was handed for it is gone when the test ends;
+// the about panel shows the application's icon, the menu bar shows no empty menu, and no frame
+// opens a print dialog.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
 
 #include "platform/gtk/desktop_platform.hpp"
+#include "platform/gtk/desktop_window.hpp"
 
 namespace velto::platform::gtk {
 namespace {
@@ -237,5 +243,211 @@ const Row kRows[] = {
 INSTANTIATE_TEST_SUITE_P(SchemeRequests, DesktopBackend, ::testing::ValuesIn(kRows),
                          [](const auto& row) { return row.param.name; });
 
+// A small icon of two colours, so that a logo of other pixels or another size shows.
+WindowIconPixels carried_icon() {
+    WindowIconPixels icon{4, 2, {}};
+    for (std::uint32_t pixel = 0; pixel < icon.width * icon.height; ++pixel) {
+        const std::uint8_t shade = pixel % 2 == 0 ? 0x20 : 0xe0;
+        icon.rgba.insert(icon.rgba.end(), {shade, 0x80, static_cast<std::uint8_t>(~shade), 0xff});
+    }
+    return icon;
+}
+
+GtkAboutDialog* shown_about_dialog() {
+    GtkAboutDialog* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        if (GTK_IS_ABOUT_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            found = GTK_ABOUT_DIALOG(item->data);
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The about panel as the menu's About item opens it, for a platform of `application_id`.
+struct AboutLogo {
+    std::optional<std::string> icon_name;
+    std::optional<WindowIconPixels> pixels;
+};
+
+// With `icons`, a search folder more for the display's icon theme.
+AboutLogo about_logo(const std::string& application_id,
+                     const std::optional<std::filesystem::path>& icons = std::nullopt) {
+    DesktopPlatform platform(DesktopPlatformOptions{.application_id = application_id});
+    if (icons) {
+        gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icons->c_str());
+    }
+    platform.install_application_menu({}, AboutInfo{"Backend", "1.0", carried_icon()});
+    platform.show_about();
+    auto* dialog = shown_about_dialog();
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "no about panel shows";
+        return {};
+    }
+    AboutLogo logo;
+    if (const char* name = gtk_about_dialog_get_logo_icon_name(dialog)) {
+        logo.icon_name = name;
+    }
+    if (auto* pixbuf = gtk_about_dialog_get_logo(dialog)) {
+        const auto width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf));
+        const auto height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf));
+        const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+        const auto* bytes = gdk_pixbuf_read_pixels(pixbuf);
+        WindowIconPixels pixels{width, height, {}};
+        for (std::uint32_t row = 0; row < height && gdk_pixbuf_get_has_alpha(pixbuf); ++row) {
+            pixels.rgba.insert(pixels.rgba.end(), bytes + row * stride,
+                               bytes + row * stride + std::size_t{width} * 4);
+        }
+        logo.pixels = std::move(pixels);
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    return logo;
+}
+
+bool same_pixels(const std::optional<WindowIconPixels>& seen, const WindowIconPixels& wanted) {
+    return seen && seen->width == wanted.width && seen->height == wanted.height &&
+           seen->rgba == wanted.rgba;
+}
+
+// Installed, the theme has an icon under the application's id; not installed, the panel shows
+// the icon the program carries. Either way it never falls back to a missing image.
+TEST(DesktopAboutPanel, ShowsTheThemeIconOfTheApplicationElseTheCarriedIcon) {
+    const auto carried = about_logo("com.quillmere.backend-test.uninstalled");
+    EXPECT_TRUE(same_pixels(carried.pixels, carried_icon())) << "not the carried icon";
+
+    // Installed as scripts/install puts it, in the hicolor theme of a data folder.
+    const auto icons = std::filesystem::path(::testing::TempDir()) /
+                       ("backend-test-icons-" + std::to_string(getpid()));
+    const auto apps = icons / "hicolor" / "32x32" / "apps";
+    std::filesystem::create_directories(apps);
+    const std::string installed_id = "com.quillmere.backend-test.installed";
+    std::filesystem::copy_file(ICONS_DIR "/32x32.png", apps / (installed_id + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto installed = about_logo(installed_id, icons);
+    EXPECT_EQ(installed.icon_name, installed_id);
+    std::filesystem::remove_all(icons);
+}
+
+// The first widget at or below `widget` that `wanted` picks.
+GtkWidget* find_widget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& wanted) {
+    if (wanted(widget)) {
+        return widget;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = find_widget(GTK_WIDGET(child->data), wanted);
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+GtkWidget* gtk_window_of(const Window& window) {
+    const auto* desktop_window = dynamic_cast<const DesktopWindow*>(&window);
+    return desktop_window == nullptr ? nullptr : GTK_WIDGET(desktop_window->gtk_window());
+}
+
+std::vector<std::string> menu_titles(const Window& window) {
+    auto* bar = find_widget(gtk_window_of(window), [](GtkWidget* w) { return GTK_IS_MENU_BAR(w); });
+    std::vector<std::string> titles;
+    if (bar == nullptr) {
+        return titles;
+    }
+    GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* item = items; item != nullptr; item = item->next) {
+        titles.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item->data)));
+    }
+    g_list_free(items);
+    return titles;
+}
+
+// A menu with nothing to show on this desktop opens empty; its title is left out instead.
+TEST(DesktopMenuBar, LeavesOutMenusWithNoItemsToShow) {
+    DesktopPlatform platform(
+        DesktopPlatformOptions{.application_id = "com.quillmere.backend-test"});
+    const auto action = [](MenuAction what, std::string label) {
+        return MenuItem{MenuItem::Kind::action, what, std::move(label), {}};
+    };
+    const MenuBar menu{{
+        {"App", "app", {action(MenuAction::about, "About"), MenuItem::separator()}},
+        {"Only unsupported",
+         "unsupported",
+         {action(MenuAction::services, "Services"), MenuItem::separator(),
+          action(MenuAction::hide, "Hide")}},
+        {"Window", "window", {action(MenuAction::minimize, "Minimize")}},
+        {"Help", "help", {}},
+    }};
+    platform.install_application_menu(menu, AboutInfo{"Backend", "1.0", std::nullopt});
+    WindowDescription frame;
+    frame.title = "menu";
+    const auto window = platform.create_window(frame);
+    EXPECT_EQ(menu_titles(*window), (std::vector<std::string>{"App", "Window"}));
+}
+
+// A frame's own print(), which the program's scripts never replace, reaches no print dialog:
+// the backend ends the request before the engine's default one, which the test's own handler,
+// run only when the backend's let it through, stands in for. The engine defers a print() called
+// while the document loads; this one comes after.
+constexpr const char* kPrintingPage =
+    "<!doctype html><iframe srcdoc=\"<script>onload = () => setTimeout(() => { print(); "
+    "fetch('page://test/report?printed') })</script>\"></iframe>";
+
+TEST(DesktopPrint, NoFrameReachesThePrintDialog) {
+    DesktopPlatform platform(
+        DesktopPlatformOptions{.application_id = "com.quillmere.backend-test"});
+    std::unique_ptr<Window> window;
+    std::unique_ptr<WebView> webview;
+    bool reported = false;
+    int dialogs = 0;
+    const auto open = [&] {
+        WindowDescription frame;
+        frame.title = "print";
+        window = platform.create_window(frame);
+        WebViewDescription description;
+        description.url = "page://test/";
+        description.data_context = platform.ephemeral_data_context();
+        description.schemes["page"] = [&](SchemeRequest request, SchemeResponder responder) {
+            reported = reported || request.uri.starts_with(kReport);
+            auto page = answer(200, reported ? "" : kPrintingPage);
+            page.headers.append("Content-Type", "text/html");
+            responder.respond(std::move(page));
+            if (reported) {
+                platform.loop().quit(0);
+            }
+        };
+        webview = platform.create_webview(*window, std::move(description));
+        auto* view = find_widget(gtk_window_of(*window), [](GtkWidget* widget) {
+            return std::string_view(G_OBJECT_TYPE_NAME(widget)) == "WebKitWebView";
+        });
+        ASSERT_NE(view, nullptr);
+        const auto count_dialog = +[](GtkWidget*, GObject*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return TRUE;
+        };
+        g_signal_connect(view, "print", G_CALLBACK(count_dialog), &dialogs);
+    };
+    const guint limit = g_timeout_add_seconds(
+        kLimitSeconds,
+        [](gpointer loop) -> gboolean {
+            static_cast<EventLoop*>(loop)->quit(1);
+            return G_SOURCE_REMOVE;
+        },
+        &platform.loop());
+    const int status = platform.loop().run([&](const PlatformEvent& event) {
+        if (std::holds_alternative<LoopReady>(event)) {
+            open();
+        }
+    });
+    if (status != 1) {
+        g_source_remove(limit);
+    }
+    EXPECT_TRUE(reported) << "the frame did not report within " << kLimitSeconds << " s";
+    EXPECT_EQ(dialogs, 0) << "a print dialog would have shown";
+    webview.reset();
+    window.reset();
+}
 }  // namespace
 }  // namespace velto::platform::gtk

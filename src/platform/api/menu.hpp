@@ -2,8 +2,11 @@
 // items chosen as loop events.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/api/window.hpp"
 
 namespace velto::platform {
 
@@ -48,6 +51,7 @@ struct MenuBar {
 struct AboutInfo {
     std::string product_name;
     std::string version;
+    std::optional<WindowIconPixels> icon;  // the logo where the desktop's theme has none
 };
 
 }  // namespace velto::platform

@@ -75,10 +75,15 @@ GtkWidget* build_menu_bar(const MenuBar& menu, GtkAccelGroup* accelerators, Desk
                           WindowId window) {
     auto* bar = gtk_menu_bar_new();
     for (const auto& submenu : menu.submenus) {
+        const auto shown = shown_items(submenu.items);
+        // A title that opens an empty menu looks broken (Help, whose search GTK lacks).
+        if (shown.empty()) {
+            continue;
+        }
         auto* title = gtk_menu_item_new_with_label(submenu.title.c_str());
         auto* items = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(items), accelerators);
-        for (const auto& item : shown_items(submenu.items)) {
+        for (const auto& item : shown) {
             gtk_menu_shell_append(GTK_MENU_SHELL(items),
                                   build_item(item, accelerators, loop, window));
         }

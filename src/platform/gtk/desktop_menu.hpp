@@ -1,5 +1,5 @@
 // The application menu as a GtkMenuBar in each window. Items without a meaning on this
-// desktop (Services, Hide, Hide Others) are left out.
+// desktop (Services, Hide, Hide Others) are left out, and so is a menu left with no items.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -14,6 +14,7 @@
 #include "platform/gtk/desktop_window.hpp"
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/g_owned.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/libnotify_notifier.hpp"
 
 namespace velto::platform::gtk {
@@ -80,6 +81,19 @@ using LiveWindow = std::pair<DesktopPlatform*, WindowId>;
 void forget_live_window(GtkWidget*, gpointer data) {
     const auto& [platform, id] = *static_cast<LiveWindow*>(data);
     platform->forget_window(id);
+}
+
+// The installed theme icon under the application's id, else the icon the program carries:
+// a panel given neither shows a missing image.
+void set_logo(GtkAboutDialog* about, const std::string& application_id,
+              const std::optional<WindowIconPixels>& carried) {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), application_id.c_str())) {
+        gtk_about_dialog_set_logo_icon_name(about, application_id.c_str());
+        return;
+    }
+    if (const auto pixbuf = carried ? icon_pixbuf(*carried) : nullptr) {
+        gtk_about_dialog_set_logo(about, pixbuf.get());
+    }
 }
 
 std::filesystem::path xdg_folder(const char* base, const std::string& application_id) {
@@ -182,6 +196,7 @@ void DesktopPlatform::show_about() {
     auto* about = GTK_ABOUT_DIALOG(dialog);
     gtk_about_dialog_set_program_name(about, state_->about.product_name.c_str());
     gtk_about_dialog_set_version(about, state_->about.version.c_str());
+    set_logo(about, state_->options.application_id, state_->about.icon);
     for (const auto& [id, window] : state_->windows) {
         if (gtk_window_is_active(window->gtk_window())) {
             gtk_window_set_transient_for(GTK_WINDOW(dialog), window->gtk_window());

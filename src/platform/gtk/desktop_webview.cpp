@@ -94,6 +94,12 @@ constexpr std::array<std::pair<WebKitWebProcessTerminationReason, WebProcessEnd:
         {WEBKIT_WEB_PROCESS_TERMINATED_BY_API, WebProcessEnd::Reason::requested},
     }};
 
+// Printing is a command the access check decides, through the top page's window.print; a
+// frame's own print(), which the program's scripts do not reach, shows no print dialog either.
+gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    return TRUE;
+}
+
 }  // namespace
 
 DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataContext> context,
@@ -137,6 +143,7 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_.get(), "print", G_CALLBACK(refuse_print), this);
     g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // Left alone, a view whose web process ended stays blank for good.
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),

@@ -8,6 +8,7 @@
 #include "platform/gtk/desktop_menu.hpp"
 #include "platform/gtk/desktop_theme.hpp"
 #include "platform/gtk/g_owned.hpp"
+#include "platform/gtk/icon_pixbuf.hpp"
 
 namespace velto::platform::gtk {
 
@@ -18,15 +19,9 @@ int to_int(double points) {
 }
 
 void apply_icon(GtkWindow* window, const WindowIconPixels& icon) {
-    if (icon.width == 0 || icon.height == 0 ||
-        icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) {
-        return;
+    if (const auto pixbuf = icon_pixbuf(icon)) {
+        gtk_window_set_icon(window, pixbuf.get());
     }
-    const auto bytes = adopt(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-    const auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(
-        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-    gtk_window_set_icon(window, pixbuf.get());
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST(ShellStart, SetsPluginsUpInRegistrationOrderWithTheirSettings) {
 
 TEST(ShellStart, OpensTheDeclaredMainWindowWithItsWebViewOnReady) {
     ShellRun run;
+    run.inputs.default_window_icon = platform::WindowIconPixels{1, 1, {1, 2, 3, 4}};
     Probe probe;
     std::vector<std::string> labels;
     probe.on_ready = [&](ShellHandle shell) {
@@ -86,11 +87,13 @@ TEST(ShellStart, OpensTheDeclaredMainWindowWithItsWebViewOnReady) {
     EXPECT_TRUE(webview.description.schemes.contains("velto"));
     EXPECT_TRUE(webview.description.schemes.contains("ipc"));
     EXPECT_EQ(webview.description.schemes.size(), 2u);
-    // The default menu with the product name, and the about panel's text.
+    // The default menu with the product name, and the about panel's text and logo.
     ASSERT_TRUE(run.platform.installed_menu());
     EXPECT_EQ(run.platform.installed_menu()->submenus.size(), 6u);
     EXPECT_EQ(run.platform.installed_menu()->submenus.front().title, "Quillmere");
     EXPECT_EQ(run.platform.about()->version, "3.1.54");
+    ASSERT_TRUE(run.platform.about()->icon);
+    EXPECT_EQ(run.platform.about()->icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(ShellStart, PutsTheLaunchStateIntoTheStore) {

@@ -1,12 +1,15 @@
 // scripts/install as a user runs it, into a home of the test's own whose name needs every
 // kind of quoting an Exec line has: GIO finds the entry by the application's id, its icon
-// resolves in the theme, the program started from it shows a window of the entry's class,
-// the badge and the notifications name the entry, and --uninstall leaves the home as it was.
+// resolves in the theme, the program started from it shows a window of the entry's class and
+// goes by its own name, the badge and the notifications name the entry, and --uninstall leaves
+// the home as it was.
 #include <gio/gdesktopappinfo.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,7 @@
 #include "notification_server.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "test_files.hpp"
+#include "tree_listing.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
 
@@ -33,27 +37,6 @@ using platform::gtk::into;
 
 constexpr const char* kId = "com.quillmere.org";
 
-// Every path below `top` with what it is: a folder, a link and its target, or a file's size and
-// a hash of its bytes.
-using Listing = std::map<std::string, std::string>;
-
-Listing listing_of(const fs::path& top) {
-    Listing listing;
-    for (const auto& item : fs::recursive_directory_iterator(top)) {
-        const auto name = fs::relative(item.path(), top).string();
-        if (item.is_symlink()) {
-            listing[name] = "link " + fs::read_symlink(item.path()).string();
-        } else if (item.is_directory()) {
-            listing[name] = "folder";
-        } else {
-            const auto bytes = read_file(item.path());
-            listing[name] = "file " + std::to_string(bytes.size()) + " " +
-                            std::to_string(std::hash<std::string>{}(bytes));
-        }
-    }
-    return listing;
-}
-
 std::optional<int> run(const std::string& program, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment = {}) {
     AppProcess process(program, arguments, environment);
@@ -63,6 +46,20 @@ std::optional<int> run(const std::string& program, const std::vector<std::string
 std::optional<int> install(const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment = {}) {
     return run(INSTALL_SCRIPT, arguments, environment);
+}
+
+// The processes `pgrep -x` finds by that name.
+std::vector<pid_t> pgrep_exactly(const std::string& name) {
+    std::vector<pid_t> found;
+    FILE* listed = popen(("pgrep -x " + name).c_str(), "r");
+    if (listed == nullptr) {
+        return found;
+    }
+    for (int pid = 0; std::fscanf(listed, "%d", &pid) == 1;) {
+        found.push_back(pid);
+    }
+    pclose(listed);
+    return found;
 }
 
 // One home for the process: GLib reads HOME once, before the first lookup.
@@ -179,7 +176,11 @@ TEST_F(InstallE2e, TheInstalledEntryStartsTheClientAndUninstallLeavesTheHomeAsIt
         EXPECT_EQ(shown_class.name, wm_class);
         EXPECT_EQ(shown_class.instance, kId);
         // GIO starts it through a launcher of its own that has run the program by now.
-        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), tree / "quillmere");
+        const auto proc = fs::path("/proc") / std::to_string(pid);
+        EXPECT_EQ(fs::read_symlink(proc / "exe"), tree / "quillmere");
+        // The system knows the process by the program's name, as ps shows it and pgrep finds it.
+        EXPECT_EQ(read_file(proc / "comm"), "quillmere\n");
+        EXPECT_THAT(pgrep_exactly("quillmere"), ::testing::Contains(pid));
     }
 
     // The badge and the notifications of a client on the same desktop name that entry.
