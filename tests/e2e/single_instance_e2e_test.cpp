@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
 
@@ -26,7 +27,7 @@ class SingleInstance : public ::testing::Test {
         std::filesystem::create_directories(home_);
         std::ofstream(home_ / "page.html") << "<!doctype html><title>e2e</title><p>hello</p>";
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     // A start whose website data goes under `name` in the test's folder; without the bus, it
     // is told of none (the runtime folder holds no bus either).

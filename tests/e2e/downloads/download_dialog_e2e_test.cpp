@@ -15,6 +15,7 @@
 #include "platform/gtk/desktop_platform.hpp"
 #include "platform/gtk/desktop_webview.hpp"
 #include "test_authority.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 
 namespace velto::platform::gtk {
@@ -55,7 +56,7 @@ class DownloadDialog : public ::testing::Test {
         webview_.reset();
         window_.reset();
         platform_.reset();
-        std::filesystem::remove_all(home_);
+        e2e::remove_test_folder(home_);
     }
 
     // 0 once the dialog has come and gone and the download object with it; 1 at the limit.

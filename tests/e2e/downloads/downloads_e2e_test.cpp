@@ -21,6 +21,7 @@
 #include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -71,7 +72,7 @@ class Downloads : public ::testing::Test {
             std::ofstream(downloads_ / name) << text;
         }
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::unique_ptr<AppProcess> start_client(const std::string& address) {
         const auto certificate = home_ / "certificate.pem";

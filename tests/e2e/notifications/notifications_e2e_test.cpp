@@ -18,6 +18,7 @@
 #include "notification_server.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 
 namespace velto::e2e {
@@ -44,7 +45,7 @@ class NotificationsE2e : public ::testing::Test {
                 ("quillmere-notifications-e2e-" + std::to_string(getpid()));
         std::filesystem::create_directories(home_ / "results");
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::unique_ptr<AppProcess> start(const std::string& page, bool side = false) {
         std::vector<std::string> arguments{(home_ / "results").string(), page};

@@ -21,6 +21,7 @@
 #include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -106,7 +107,7 @@ class WebProcessEnd : public ::testing::Test {
     }
     void TearDown() override {
         client_.reset();
-        std::filesystem::remove_all(home_);
+        remove_test_folder(home_);
     }
 
     // The page's reports so far, each the answer its bridge gave.

@@ -19,6 +19,7 @@
 #include "held_bus.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 #include "window_state_agent.hpp"
 #include "x_display.hpp"
@@ -42,7 +43,7 @@ class WindowsE2e : public ::testing::Test {
                 ("quillmere-windows-e2e-" + std::to_string(getpid()));
         std::filesystem::create_directories(home_ / "results");
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     // The page's report of `phase`, or null when none came (or the page failed).
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) {
