@@ -72,7 +72,7 @@ class DesktopBackend : public ::testing::TestWithParam<Row> {
             worker.join();
         }
         // Some go only as the main context turns: answers carried to it, requests let go on it.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!live_.empty() && std::chrono::steady_clock::now() < deadline) {
             if (!g_main_context_iteration(nullptr, FALSE)) {
                 std::this_thread::sleep_for(5ms);

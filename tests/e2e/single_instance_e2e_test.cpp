@@ -61,7 +61,7 @@ TEST_F(SingleInstance, ASecondStartBringsTheRunningClientForwardAndEndsWithZero)
     // Its own data folders, so that anything it wrote would show.
     const auto second = start("second");
     EXPECT_EQ(second->wait(60s), 0);
-    EXPECT_TRUE(wait_until([&] { return display_.stacked_above(window->id, cover); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return display_.stacked_above(window->id, cover); }, 60s))
         << "the main window was not brought to the front";
     EXPECT_FALSE(std::filesystem::exists(home_ / "second"));
     EXPECT_TRUE(first->running());

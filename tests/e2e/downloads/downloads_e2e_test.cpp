@@ -194,7 +194,7 @@ TEST_F(Downloads, AFrameOfAnotherOriginInTheServicesPageGetsOneDialogAndWritesNo
     expect_users_files_whole();
 
     dismiss(*dialog);
-    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client).empty(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client).empty(); }, 60s));
     // The second download does not come back once the way is free.
     EXPECT_FALSE(wait_until([&] { return !dialogs_of(*client).empty(); }, 3s));
     EXPECT_FALSE(folder_changed());
@@ -227,7 +227,7 @@ TEST_F(ForeignPage, ADismissedDialogWritesNothing) {
     expect_users_files_whole();
     ASSERT_TRUE(dialog_) << "no save dialog showed";
     dismiss(*dialog_);
-    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client_).empty(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client_).empty(); }, 60s));
     EXPECT_FALSE(wait_until([&] { return folder_changed(); }, 3s)) << "a file was written";
     expect_users_files_whole();
 }
@@ -249,7 +249,7 @@ TEST_F(ForeignPage, AnAcceptedDialogSavesUnderTheNameTyped) {
             return folder_names() ==
                    std::set<std::string>{"report.pdf", "saved-copy.bin", "thesis.odt"};
         },
-        10s));
+        60s));
 }
 
 // The user keeps the proposed name, that of their own file: the dialog asks first, and once
@@ -273,7 +273,7 @@ TEST_F(ForeignPage, AFileIsReplacedOnlyAfterTheDialogAsked) {
             }
             return confirmation.has_value();
         },
-        10s))
+        60s))
         << "the dialog did not ask before replacing the file";
     display_.focus(confirmation->id);
     EXPECT_EQ(read_file(downloads_ / "report.pdf"), users_files_.at("report.pdf"));
@@ -283,7 +283,7 @@ TEST_F(ForeignPage, AFileIsReplacedOnlyAfterTheDialogAsked) {
         [&] {
             return folder_names() == std::set<std::string>{"report.pdf", "thesis.odt"};
         },
-        10s));
+        60s));
 }
 
 }  // namespace

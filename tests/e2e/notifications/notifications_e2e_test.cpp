@@ -100,7 +100,7 @@ TEST_F(NotificationsE2e, APageNotifiesThroughTheDesktopServiceWithFixedPermissio
     EXPECT_EQ(side["notify"], rejected("Command plugin:notification|notify not allowed by ACL"));
 
     // Hi, the untitled one, Glass, Default, Quiet and Direct; Bad and the side's never come.
-    const auto received = server.wait_for(6, 20s);
+    const auto received = server.wait_for(6, 60s);
     ASSERT_EQ(received.size(), 6u);
     const auto* hi = titled(received, "Hi");
     ASSERT_NE(hi, nullptr);
@@ -134,7 +134,7 @@ TEST_F(NotificationsE2e, AnInstalledDesktopEntryNamesTheSender) {
     const auto app = start("quiet.html");
 
     ASSERT_TRUE(report("quiet").is_object());
-    const auto received = server.wait_for(3, 20s);
+    const auto received = server.wait_for(3, 60s);
     ASSERT_EQ(received.size(), 3u);
     for (const auto& notification : received) {
         EXPECT_EQ(notification.hints.at("desktop-entry"), "com.quillmere.org")

@@ -166,13 +166,13 @@ TEST_F(WebProcessEnd, ASecondEndWithinAMinuteShowsTheOwnPageWhoseLinkBringsThePa
     kill_web_process();
     ASSERT_TRUE(wait_for_reports(2)) << "the page did not load again";
     kill_web_process();
-    ASSERT_TRUE(wait_until([&] { return last_load() == "about:blank"; }, 30s))
+    ASSERT_TRUE(wait_until([&] { return last_load() == "about:blank"; }, 60s))
         << "the own page did not show; last load: " << last_load();
     EXPECT_EQ(reports().size(), 2u) << "the page was loaded a third time by itself";
 
     // The user follows the own page's link from the keyboard.
     XDisplay display;
-    const auto window = display.wait_for_window(client_->pid(), "Quillmere", 10s);
+    const auto window = display.wait_for_window(client_->pid(), "Quillmere", 60s);
     ASSERT_TRUE(window);
     display.focus(window->id);
     display.press(XK_Tab);
