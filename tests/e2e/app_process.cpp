@@ -25,11 +25,13 @@ constexpr auto kPoll = 20ms;
 // may take seconds.
 constexpr auto kEndLimit = 60s;
 
-// An entry no other child of any test run carries: a detached process of the child is still
-// found by it once nothing links it to the child any more.
-std::string new_mark() {
+// An environment entry no other child of a running test carries: a detached process of the
+// child is still found by it once nothing links it to the child any more.
+constexpr const char* kMarkName = "QUILLMERE_E2E_PROCESS";
+
+std::string new_mark_value() {
     static std::atomic<unsigned> started = 0;
-    return "QUILLMERE_E2E_PROCESS=" + std::to_string(::getpid()) + "." + std::to_string(++started);
+    return std::to_string(::getpid()) + "." + std::to_string(++started);
 }
 
 // This process's environment with `extra` over it, built before fork: between fork and exec
@@ -61,11 +63,12 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 AppProcess::AppProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment)
-    : leads_group_(true), mark_(new_mark()) {
+    : leads_group_(true) {
     std::vector<std::string> argv_storage{program};
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
     auto extra = environment;
-    extra[mark_.substr(0, mark_.find('='))] = mark_.substr(mark_.find('=') + 1);
+    extra[kMarkName] = new_mark_value();
+    mark_ = std::string(kMarkName) + "=" + extra[kMarkName];
     auto envp_storage = environment_with(extra);
     const auto argv = pointers_to(argv_storage);
     const auto envp = pointers_to(envp_storage);
@@ -102,12 +105,19 @@ bool AppProcess::running() {
 }
 
 std::vector<pid_t> AppProcess::processes() const {
+    // Once all have gone, the child's number and group may be another process's.
+    if (gone_) {
+        return {};
+    }
     const auto all = running_processes();
     std::map<pid_t, pid_t> parents;
     for (const auto& entry : all) {
         parents[entry.pid] = entry.parent;
     }
     const auto below_child = [&](pid_t pid) {
+        if (status_) {
+            return false;  // reaped: nothing is below it any more, and its number is free
+        }
         for (std::set<pid_t> seen; pid > 1 && seen.insert(pid).second;) {
             if (pid == pid_) {
                 return true;
@@ -131,6 +141,7 @@ std::optional<int> AppProcess::wait(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         if (!running() && processes().empty()) {
+            gone_ = true;
             return status_;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -152,6 +163,7 @@ void AppProcess::end() {
         const bool child_runs = running();
         const auto left = processes();
         if (!child_runs && left.empty()) {
+            gone_ = true;
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

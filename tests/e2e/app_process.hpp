@@ -43,6 +43,7 @@ class AppProcess {
     bool leads_group_ = false;
     std::string mark_;  // an environment entry that every process it starts inherits
     std::optional<int> status_;
+    bool gone_ = false;  // the child reaped and nothing of it left
 };
 
 }  // namespace velto::e2e
