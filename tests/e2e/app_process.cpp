@@ -104,6 +104,11 @@ bool AppProcess::running() {
     return done == 0;
 }
 
+std::optional<int> AppProcess::exit_status() {
+    running();
+    return status_;
+}
+
 std::vector<pid_t> AppProcess::processes() const {
     // Once all have gone, the child's number and group may be another process's.
     if (gone_) {

@@ -32,6 +32,10 @@ class AppProcess {
     std::optional<int> wait(std::chrono::milliseconds limit);
     // Whether the child itself still runs.
     bool running();
+    // The child's exit status once it has ended, as wait() gives it, whatever it started still
+    // runs: for what outlives it by design, as the session bus a library launches for the
+    // display when there is none.
+    std::optional<int> exit_status();
     // Kills the child and every process it started, and waits until all of them have gone;
     // the test fails, naming them, when some are still there after a minute.
     void end();

@@ -81,8 +81,10 @@ TEST_F(SingleInstance, WithoutASessionBusEachStartRunsOnItsOwn) {
 
     display_.request_close(first_window->id);
     display_.request_close(second_window->id);
-    EXPECT_EQ(first->wait(60s), 0);
-    EXPECT_EQ(second->wait(60s), 0);
+    // The libraries launch a session bus for the display, which outlives both until their end.
+    EXPECT_TRUE(wait_until([&] { return !first->running() && !second->running(); }, 60s));
+    EXPECT_EQ(first->exit_status(), 0);
+    EXPECT_EQ(second->exit_status(), 0);
 }
 
 }  // namespace
