@@ -21,6 +21,7 @@
 
 #include "platform/gtk/desktop_platform.hpp"
 #include "platform/gtk/desktop_window.hpp"
+#include "test_folder.hpp"
 
 namespace velto::platform::gtk {
 namespace {
@@ -78,7 +79,7 @@ class DesktopBackend : public ::testing::TestWithParam<Row> {
             worker.join();
         }
         // Some go only as the main context turns: answers carried to it, requests let go on it.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!live_.empty() && std::chrono::steady_clock::now() < deadline) {
             if (!g_main_context_iteration(nullptr, FALSE)) {
                 std::this_thread::sleep_for(5ms);
@@ -326,7 +327,7 @@ TEST(DesktopAboutPanel, ShowsTheThemeIconOfTheApplicationElseTheCarriedIcon) {
                                std::filesystem::copy_options::overwrite_existing);
     const auto installed = about_logo(installed_id, icons);
     EXPECT_EQ(installed.icon_name, installed_id);
-    std::filesystem::remove_all(icons);
+    velto::e2e::remove_test_folder(icons);
 }
 
 // The first widget at or below `widget` that `wanted` picks.

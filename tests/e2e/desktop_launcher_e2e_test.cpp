@@ -16,6 +16,7 @@
 #include "platform/gtk/desktop_launcher.hpp"
 #include "recording_handler.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 
 namespace velto::platform::gtk {
 namespace {
@@ -54,7 +55,7 @@ class DesktopLauncherTest : public ::testing::Test {
           handler_(home_) {
         handler_.apply_to_this_process();
     }
-    ~DesktopLauncherTest() override { fs::remove_all(home_); }
+    ~DesktopLauncherTest() override { e2e::remove_test_folder(home_); }
 
     fs::path home_;
     e2e::RecordingHandler handler_;

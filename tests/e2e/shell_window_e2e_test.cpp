@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_process.hpp"
+#include "test_folder.hpp"
 #include "x_display.hpp"
 
 namespace velto::e2e {
@@ -25,7 +26,7 @@ class ShellWindowTest : public ::testing::Test {
         page_ = home_ / "page.html";
         std::ofstream(page_) << "<!doctype html><title>e2e</title><p>hello</p>";
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::map<std::string, std::string> environment() const {
         return {{"XDG_DATA_HOME", (home_ / "data").string()},

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app_process.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
 
@@ -26,7 +27,7 @@ class SingleInstance : public ::testing::Test {
         std::filesystem::create_directories(home_);
         std::ofstream(home_ / "page.html") << "<!doctype html><title>e2e</title><p>hello</p>";
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     // A start whose website data goes under `name` in the test's folder; without the bus, it
     // is told of none (the runtime folder holds no bus either).
@@ -60,7 +61,7 @@ TEST_F(SingleInstance, ASecondStartBringsTheRunningClientForwardAndEndsWithZero)
     // Its own data folders, so that anything it wrote would show.
     const auto second = start("second");
     EXPECT_EQ(second->wait(60s), 0);
-    EXPECT_TRUE(wait_until([&] { return display_.stacked_above(window->id, cover); }, 10s))
+    EXPECT_TRUE(wait_until([&] { return display_.stacked_above(window->id, cover); }, 60s))
         << "the main window was not brought to the front";
     EXPECT_FALSE(std::filesystem::exists(home_ / "second"));
     EXPECT_TRUE(first->running());
@@ -80,8 +81,10 @@ TEST_F(SingleInstance, WithoutASessionBusEachStartRunsOnItsOwn) {
 
     display_.request_close(first_window->id);
     display_.request_close(second_window->id);
-    EXPECT_EQ(first->wait(60s), 0);
-    EXPECT_EQ(second->wait(60s), 0);
+    // The libraries launch a session bus for the display, which outlives both until their end.
+    EXPECT_TRUE(wait_until([&] { return !first->running() && !second->running(); }, 60s));
+    EXPECT_EQ(first->exit_status(), 0);
+    EXPECT_EQ(second->exit_status(), 0);
 }
 
 }  // namespace

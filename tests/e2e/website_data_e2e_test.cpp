@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app_process.hpp"
+#include "test_folder.hpp"
 #include "test_page_server.hpp"
 #include "x_display.hpp"
 
@@ -39,14 +40,14 @@ std::optional<std::string> one_launch(XDisplay& display, test::TestPageServer& s
 TEST(WebsiteData, CookiesAndLocalStorageOfTheMainWindowSurviveARestart) {
     const auto home =
         std::filesystem::temp_directory_path() / ("quillmere-e2e-data-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
+    remove_test_folder(home);
     XDisplay display;
     test::TestPageServer server(kPage);
 
     EXPECT_EQ(one_launch(display, server, home), "storage=null;cookie=");
     EXPECT_EQ(one_launch(display, server, home), "storage=yes;cookie=kept=yes");
     EXPECT_TRUE(std::filesystem::exists(home / "data" / "com.quillmere.org" / "cookies.sqlite"));
-    std::filesystem::remove_all(home);
+    remove_test_folder(home);
 }
 
 }  // namespace

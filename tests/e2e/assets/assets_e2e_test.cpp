@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app_process.hpp"
+#include "test_folder.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -42,7 +43,7 @@ TEST(OwnPagesE2e, TheEntryPageShowsWithItsResourcesAndTheirTypes) {
                         {"XDG_CACHE_HOME", (home / "cache").string()}});
         return wait_for_report(home / "assets.json", 60s);
     }();
-    std::filesystem::remove_all(home);
+    remove_test_folder(home);
     ASSERT_TRUE(report) << "the page sent no report";
 
     EXPECT_EQ((*report)["heading"], "Quillmere");

@@ -18,6 +18,7 @@
 #include "platform/gtk/desktop_platform.hpp"
 #include "platform/gtk/desktop_webview.hpp"
 #include "test_authority.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 
 namespace velto::platform::gtk {
@@ -84,7 +85,7 @@ class DownloadDialog : public ::testing::Test {
         webview_.reset();
         window_.reset();
         platform_.reset();
-        std::filesystem::remove_all(home_);
+        e2e::remove_test_folder(home_);
     }
 
     // What `step` says once it ends the run (0 unless it quits otherwise); 1 at the limit.

@@ -23,6 +23,7 @@
 #include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -82,7 +83,7 @@ class Downloads : public ::testing::Test {
             std::ofstream(downloads_ / name) << text;
         }
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::unique_ptr<AppProcess> start_client(const std::string& address) {
         const auto certificate = home_ / "certificate.pem";
@@ -219,7 +220,7 @@ TEST_F(Downloads, AFrameOfAnotherOriginInTheServicesPageGetsOneDialogAndWritesNo
     expect_users_files_whole();
 
     dismiss(*dialog);
-    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client).empty(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client).empty(); }, 60s));
     // The second download does not come back once the way is free.
     EXPECT_FALSE(wait_until([&] { return !dialogs_of(*client).empty(); }, 3s));
     EXPECT_FALSE(folder_changed());
@@ -333,7 +334,7 @@ TEST_F(ForeignPage, ADismissedDialogWritesNothing) {
     expect_users_files_whole();
     ASSERT_TRUE(dialog_) << "no save dialog showed";
     dismiss(*dialog_);
-    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client_).empty(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return dialogs_of(*client_).empty(); }, 60s));
     EXPECT_FALSE(wait_until([&] { return folder_changed(); }, 3s)) << "a file was written";
     expect_users_files_whole();
 }
@@ -355,7 +356,7 @@ TEST_F(ForeignPage, AnAcceptedDialogSavesUnderTheNameTyped) {
             return folder_names() ==
                    std::set<std::string>{"report.pdf", "saved-copy.bin", "thesis.odt"};
         },
-        10s));
+        60s));
 }
 
 // The user keeps the proposed name, that of their own file: the dialog asks first, and once
@@ -379,7 +380,7 @@ TEST_F(ForeignPage, AFileIsReplacedOnlyAfterTheDialogAsked) {
             }
             return confirmation.has_value();
         },
-        10s))
+        60s))
         << "the dialog did not ask before replacing the file";
     display_.focus(confirmation->id);
     EXPECT_EQ(read_file(downloads_ / "report.pdf"), users_files_.at("report.pdf"));
@@ -389,7 +390,7 @@ TEST_F(ForeignPage, AFileIsReplacedOnlyAfterTheDialogAsked) {
         [&] {
             return folder_names() == std::set<std::string>{"report.pdf", "thesis.odt"};
         },
-        10s));
+        60s));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "notification_server.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "tree_listing.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -72,7 +74,7 @@ class InstallE2e : public ::testing::Test {
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
     }
-    static void TearDownTestSuite() { fs::remove_all(top_); }
+    static void TearDownTestSuite() { remove_test_folder(top_); }
 
     // What the programs write stays outside the home, whose listing the test compares.
     static std::map<std::string, std::string> outside_home() {
@@ -103,9 +105,11 @@ LaunchedFromEntry launch(GDesktopAppInfo* entry, const std::map<std::string, std
     const auto keep_pid = [](GDesktopAppInfo*, GPid child, gpointer data) {
         *static_cast<GPid*>(data) = child;
     };
+    // A group of its own, which ends with it: the engine's processes it starts are in it.
+    const auto own_group = [](gpointer) { setpgid(0, 0); };
     const bool launched = g_desktop_app_info_launch_uris_as_manager(
-        entry, nullptr, context.get(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, keep_pid, &pid,
-        into(failure));
+        entry, nullptr, context.get(), G_SPAWN_DO_NOT_REAP_CHILD, own_group, nullptr, keep_pid,
+        &pid, into(failure));
     if (!launched || pid <= 0) {
         return {nullptr, failure ? failure->message : "no process"};
     }

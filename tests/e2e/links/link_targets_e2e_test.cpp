@@ -15,6 +15,7 @@
 #include "app_process.hpp"
 #include "page_reports.hpp"
 #include "recording_handler.hpp"
+#include "test_folder.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -36,7 +37,7 @@ class LinkTargetsE2e : public ::testing::Test {
           handler_(home_) {
         fs::create_directories(home_ / "results");
     }
-    ~LinkTargetsE2e() override { fs::remove_all(home_); }
+    ~LinkTargetsE2e() override { remove_test_folder(home_); }
 
     fs::path home_;
     RecordingHandler handler_;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "page_reports.hpp"
 #include "recording_handler.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 
 namespace velto::e2e {
@@ -43,19 +45,25 @@ class LinksE2e : public ::testing::Test {
           handler_(home_) {
         fs::create_directories(home_ / "results");
     }
-    ~LinksE2e() override { fs::remove_all(home_); }
+    ~LinksE2e() override {
+        app_.reset();
+        remove_test_folder(home_);
+    }
 
+    // The client stays until the test ends: its end ends the handlers it launched.
     json run_page() {
         auto environment = handler_.environment();
         environment["XDG_CACHE_HOME"] = (home_ / "cache").string();
-        AppProcess app(LINKS_E2E_APP, {(home_ / "results").string()}, environment);
+        app_ = std::make_unique<AppProcess>(
+            LINKS_E2E_APP, std::vector<std::string>{(home_ / "results").string()}, environment);
         const auto report = home_ / "results" / "clicks.json";
-        wait_until([&] { return !app.running() || !read_file(report).empty(); }, 60s);
+        wait_until([&] { return !app_->running() || !read_file(report).empty(); }, 60s);
         return read_report(report);
     }
 
     fs::path home_;
     RecordingHandler handler_;
+    std::unique_ptr<AppProcess> app_;
 };
 
 TEST_F(LinksE2e, EachClickIsOpenedOnceByTheInterceptorThatOwnsIt) {

@@ -17,6 +17,7 @@
 #include "quillmere/build_settings.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_forward_proxy.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
@@ -58,7 +59,7 @@ TestReply answer(const TestRequest& request) {
 class MeetingMedia : public ::testing::Test {
   protected:
     void SetUp() override { std::filesystem::create_directories(home_); }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::unique_ptr<AppProcess> start_client() {
         const auto certificate = home_ / "certificate.pem";

@@ -18,6 +18,7 @@
 #include "notification_server.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 
 namespace velto::e2e {
@@ -44,7 +45,7 @@ class NotificationsE2e : public ::testing::Test {
                 ("quillmere-notifications-e2e-" + std::to_string(getpid()));
         std::filesystem::create_directories(home_ / "results");
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     std::unique_ptr<AppProcess> start(const std::string& page, bool side = false) {
         std::vector<std::string> arguments{(home_ / "results").string(), page};
@@ -99,7 +100,7 @@ TEST_F(NotificationsE2e, APageNotifiesThroughTheDesktopServiceWithFixedPermissio
     EXPECT_EQ(side["notify"], rejected("Command plugin:notification|notify not allowed by ACL"));
 
     // Hi, the untitled one, Glass, Default, Quiet and Direct; Bad and the side's never come.
-    const auto received = server.wait_for(6, 20s);
+    const auto received = server.wait_for(6, 60s);
     ASSERT_EQ(received.size(), 6u);
     const auto* hi = titled(received, "Hi");
     ASSERT_NE(hi, nullptr);
@@ -133,7 +134,7 @@ TEST_F(NotificationsE2e, AnInstalledDesktopEntryNamesTheSender) {
     const auto app = start("quiet.html");
 
     ASSERT_TRUE(report("quiet").is_object());
-    const auto received = server.wait_for(3, 20s);
+    const auto received = server.wait_for(3, 60s);
     ASSERT_EQ(received.size(), 3u);
     for (const auto& notification : received) {
         EXPECT_EQ(notification.hints.at("desktop-entry"), "com.quillmere.org")

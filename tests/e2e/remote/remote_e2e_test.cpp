@@ -20,6 +20,7 @@
 #include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 
@@ -76,7 +77,7 @@ class RemotePages : public ::testing::Test {
         server_ = std::make_unique<TestHttpServer>(answer, authority_,
                                                    test::ListenAddress{"127.0.0.1", 3000});
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     // Starts the client on the server's page at `path`, accepting `certificate` for its host.
     std::unique_ptr<AppProcess> start_client(const std::string& certificate,

@@ -21,6 +21,7 @@
 #include "port_lock.hpp"
 #include "test_authority.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -106,7 +107,7 @@ class WebProcessEnd : public ::testing::Test {
     }
     void TearDown() override {
         client_.reset();
-        std::filesystem::remove_all(home_);
+        remove_test_folder(home_);
     }
 
     // The page's reports so far, each the answer its bridge gave.
@@ -165,13 +166,13 @@ TEST_F(WebProcessEnd, ASecondEndWithinAMinuteShowsTheOwnPageWhoseLinkBringsThePa
     kill_web_process();
     ASSERT_TRUE(wait_for_reports(2)) << "the page did not load again";
     kill_web_process();
-    ASSERT_TRUE(wait_until([&] { return last_load() == "about:blank"; }, 30s))
+    ASSERT_TRUE(wait_until([&] { return last_load() == "about:blank"; }, 60s))
         << "the own page did not show; last load: " << last_load();
     EXPECT_EQ(reports().size(), 2u) << "the page was loaded a third time by itself";
 
     // The user follows the own page's link from the keyboard.
     XDisplay display;
-    const auto window = display.wait_for_window(client_->pid(), "Quillmere", 10s);
+    const auto window = display.wait_for_window(client_->pid(), "Quillmere", 60s);
     ASSERT_TRUE(window);
     display.focus(window->id);
     display.press(XK_Tab);

@@ -19,6 +19,7 @@
 #include "minisign_keys.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "update_archive.hpp"
 
@@ -133,7 +134,7 @@ class UpdaterE2e : public ::testing::Test {
         home_ = fs::temp_directory_path() /
                 ("quillmere-updater-e2e-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home_);
+        remove_test_folder(home_);
         install_ = home_ / "apps" / "Quillmere.app";
         fs::create_directories(install_);
         fs::create_directories(home_ / "tmp");
@@ -142,8 +143,9 @@ class UpdaterE2e : public ::testing::Test {
         write_whole_file(home_ / "roots.pem", authority().authority_pem);
     }
     void TearDown() override {
-        fs::permissions(home_ / "apps", fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(home_);
+        std::error_code missing;  // when the set-up ended early
+        fs::permissions(home_ / "apps", fs::perms::owner_all, fs::perm_options::add, missing);
+        remove_test_folder(home_);
     }
 
     // Runs the program until the page reports. A folder the program may not write: as root,
@@ -333,7 +335,7 @@ TEST_F(UpdaterE2e, AFullDiskRefusesTheUpdateWithTheSystemsText) {
 // system: one authorization for one fixed command, with the paths as its arguments.
 TEST_F(UpdaterE2e, OneAuthorizationSwapsAcrossFileSystemsOrLeavesTheTreeWhole) {
     const auto shared_memory = fs::path("/dev/shm") / home_.filename();
-    fs::remove_all(shared_memory);
+    remove_test_folder(shared_memory);
     ASSERT_TRUE(fs::create_directories(shared_memory));
     ASSERT_FALSE(same_file_system(shared_memory, home_))
         << "needs /dev/shm on a file system of its own";
@@ -343,7 +345,7 @@ TEST_F(UpdaterE2e, OneAuthorizationSwapsAcrossFileSystemsOrLeavesTheTreeWhole) {
     } cases[] = {{"refuse", false}, {"grant-none", false}, {"grant", true}};
     offer_signed(new_archive());
     for (const auto& c : cases) {
-        fs::remove_all(home_ / "authorizations");
+        remove_test_folder(home_ / "authorizations");
         fs::create_directories(home_ / "authorizations");
         const auto report = run_installed({.name = c.decision,
                                            .install = install_,
@@ -371,7 +373,7 @@ TEST_F(UpdaterE2e, OneAuthorizationSwapsAcrossFileSystemsOrLeavesTheTreeWhole) {
             1)
             << c.decision << ": something was left beside the install tree";
     }
-    fs::remove_all(shared_memory);
+    remove_test_folder(shared_memory);
 }
 
 }  // namespace

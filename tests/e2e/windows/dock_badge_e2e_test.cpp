@@ -11,6 +11,7 @@
 #include "app_process.hpp"
 #include "bus_monitor.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 
 namespace velto::e2e {
@@ -44,7 +45,7 @@ std::vector<std::string> updates_in(const std::string& log) {
 class DockBadge : public ::testing::Test {
   protected:
     void SetUp() override { std::filesystem::create_directories(home / "results"); }
-    void TearDown() override { std::filesystem::remove_all(home); }  // after the processes
+    void TearDown() override { remove_test_folder(home); }  // after the processes
 
     const std::filesystem::path home = std::filesystem::temp_directory_path() /
                                        ("quillmere-badge-e2e-" + std::to_string(getpid()));

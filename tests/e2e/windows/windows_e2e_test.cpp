@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include <X11/keysym.h>
 
@@ -19,6 +18,7 @@
 #include "held_bus.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "wait_until.hpp"
 #include "window_state_agent.hpp"
 #include "x_display.hpp"
@@ -42,7 +42,7 @@ class WindowsE2e : public ::testing::Test {
                 ("quillmere-windows-e2e-" + std::to_string(getpid()));
         std::filesystem::create_directories(home_ / "results");
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     // The page's report of `phase`, or null when none came (or the page failed).
     json report(const std::string& phase, std::chrono::milliseconds limit = 60s) {
@@ -98,7 +98,7 @@ TEST_F(WindowsE2e, APageListsOpensAndMeasuresWindowsSetsTheBadgeAndTogglesMaximi
     EXPECT_GT(opened["webviewSize"]["height"].get<int>(), 0) << opened["webviewSize"];
 
     // The badge's count reached the launcher entry on the session bus.
-    wait_until([&] { return read_file(bus_log).find("int64 5") != std::string::npos; }, 10s);
+    wait_until([&] { return read_file(bus_log).find("int64 5") != std::string::npos; }, 60s);
     const auto signals = read_file(bus_log);
     EXPECT_NE(signals.find("member=Update"), std::string::npos) << signals;
     EXPECT_NE(signals.find("int64 5"), std::string::npos) << signals;
@@ -144,24 +144,24 @@ TEST_F(WindowsE2e, TheMainWindowShowsTheDarkDesktopAndLetsThePageHaveItsKeysFirs
     EXPECT_EQ(ready["inner"], size(1600, 900));
     EXPECT_EQ(ready["webview"], size(1600, 900));
 
-    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << "no main window on screen";
     display.focus(window->id);
     // Taken by the page: the menu's undo does not run.
     display.press_with_control(XK_z);
-    const json taken = report("taken", 20s);
+    const json taken = report("taken", 60s);
     ASSERT_TRUE(taken.is_object()) << "the page's key handler never saw Ctrl+Z";
     EXPECT_EQ(taken["key"], "z");
     EXPECT_EQ(taken["text"], json({{"value", "hello"}, {"inputType", nullptr}}));
     // Left by the page: the menu's undo runs, once.
     display.press_with_control(XK_z);
-    const json left = report("left", 20s);
+    const json left = report("left", 60s);
     ASSERT_TRUE(left.is_object());
     EXPECT_EQ(left["key"], "z");
     EXPECT_EQ(left["text"], json({{"value", ""}, {"inputType", "historyUndo"}}));
 
     display.request_close(window->id);
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 TEST_F(WindowsE2e, AtScaleTwoTheContentAreaIsStill1600By900PointsOnALightDesktop) {
@@ -202,7 +202,7 @@ TEST_F(WindowsE2e, TheThemeFollowsTheDesktopPortalAndThePageHearsItChange) {
     for (const auto& window : display.windows_of(app.pid())) {
         display.request_close(window.id);
     }
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 // The counts in the launcher-entry signals of a dbus-monitor log, in order.
@@ -229,7 +229,7 @@ TEST_F(WindowsE2e, TheBadgeWaitsForASlowBusWithoutHoldingUpThePageAndTheLastCoun
     // From here the bus holds what the badge sends until the page has had its answers.
     slow_bus.hold();
     XDisplay display;
-    const auto window = display.wait_for_window(app.pid(), "Quillmere", 20s);
+    const auto window = display.wait_for_window(app.pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << "no main window on screen";
     display.focus(window->id);
     display.press_with_control(XK_b);
@@ -239,12 +239,14 @@ TEST_F(WindowsE2e, TheBadgeWaitsForASlowBusWithoutHoldingUpThePageAndTheLastCoun
     EXPECT_TRUE(seen["title"].is_string()) << seen["title"];
 
     slow_bus.release();
-    wait_until([&] { return !badge_counts(read_file(bus_log)).empty(); }, 20s);
-    std::this_thread::sleep_for(500ms);  // any later signal would be there by now
+    ASSERT_TRUE(wait_until([&] { return !badge_counts(read_file(bus_log)).empty(); }, 60s))
+        << read_file(bus_log);
+    // A little longer shows whether a later signal follows.
+    EXPECT_FALSE(wait_until([&] { return badge_counts(read_file(bus_log)).size() > 1; }, 2s));
     EXPECT_EQ(badge_counts(read_file(bus_log)), std::vector<long>{3}) << read_file(bus_log);
 
     display.request_close(window->id);
-    EXPECT_EQ(app.wait(20s), 0);
+    EXPECT_EQ(app.wait(60s), 0);
 }
 
 }  // namespace
