@@ -180,8 +180,9 @@ TEST_F(DownloadDialog, AWindowThatGoesTakesItsDialogAndDownloadAlong) {
     EXPECT_TRUE(std::filesystem::is_empty(home_ / "Downloads"));
 }
 
-// The first click of the link after the dismissal teaches the gate its address: at most that
-// one more download object while the page asks ten times more.
+// The first click of the link after the dismissal teaches the gate its address, and an
+// attachment let through before the dialog showed may still arrive: at most those two more
+// download objects while the page asks twenty times more (a link and a frame each round).
 TEST_F(DownloadDialog, AfterADismissalThePageStartsNoDownloadObjects) {
     page_ = "/flood";
     int started_at_dismissal = 0;
@@ -200,7 +201,7 @@ TEST_F(DownloadDialog, AfterADismissalThePageStartsNoDownloadObjects) {
     });
     ASSERT_EQ(status, 0) << "no save dialog showed";
     EXPECT_FALSE(save_dialog_shows());
-    EXPECT_LE(downloads_started_ - started_at_dismissal, 1);
+    EXPECT_LE(downloads_started_ - started_at_dismissal, 2);
     EXPECT_TRUE(std::filesystem::is_empty(home_ / "Downloads"));
 }
 
