@@ -4,6 +4,8 @@
 #include <charconv>
 #include <tuple>
 
+#include "support/error_quote.hpp"
+
 namespace velto {
 namespace {
 
@@ -61,12 +63,12 @@ std::expected<std::vector<std::string>, SemanticVersionError> read_identifiers(
         }
         if (!std::ranges::all_of(identifier, is_identifier_character)) {
             return failure("invalid character in " + std::string(what) + " identifier \"" +
-                           std::string(identifier) + "\"");
+                           error_quote(identifier) + "\"");
         }
         if (numeric_without_leading_zero && is_numeric(identifier) && identifier.size() > 1 &&
             identifier.front() == '0') {
             return failure("invalid leading zero in " + std::string(what) + " identifier \"" +
-                           std::string(identifier) + "\"");
+                           error_quote(identifier) + "\"");
         }
         identifiers.emplace_back(identifier);
         if (dot == text.size()) {

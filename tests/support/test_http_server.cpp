@@ -39,7 +39,9 @@ std::string head_of(const TestReply& reply) {
         text += name + ": " + value + "\r\n";
     }
     if (reply.content_length) {
-        text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        const std::uint64_t length = reply.declared_length.value_or(
+            reply.repeat == kEndless ? kEndless : reply.body.size() * reply.repeat);
+        text += "Content-Length: " + std::to_string(length) + "\r\n";
     }
     return text + "Connection: close\r\n\r\n";
 }
@@ -130,14 +132,17 @@ void TestHttpServer::answer(ConnectionStream& stream, const TestRequest& request
     }
     const std::size_t chunks = std::max<std::size_t>(reply.chunks, 1);
     const std::size_t part = std::max<std::size_t>((reply.body.size() + chunks - 1) / chunks, 1);
-    std::string_view body = reply.body;
-    do {
-        if (!connections_.pause(reply.delay) ||
-            !stream.write_all(body.substr(0, std::min(part, body.size())))) {
-            return;
-        }
-        body.remove_prefix(std::min(part, body.size()));
-    } while (!body.empty());
+    for (std::uint64_t round = 0; round < reply.repeat; ++round) {
+        std::string_view body = reply.body;
+        do {
+            if (!connections_.pause(reply.delay) ||
+                !stream.write_all(body.substr(0, std::min(part, body.size())))) {
+                return;
+            }
+            body.remove_prefix(std::min(part, body.size()));
+        } while (!body.empty());
+    }
+    connections_.pause(reply.hold);
 }
 
 }  // namespace velto::test

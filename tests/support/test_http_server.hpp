@@ -29,7 +29,15 @@ struct TestReply {
     bool content_length = true;  // false: no Content-Length, the body ends with the connection
     std::chrono::milliseconds delay{0};  // before the body: for time-outs
     std::size_t chunks = 1;              // the body in this many writes, `delay` before each
+    // For hostile servers: the body written this many times over (kEndless: until the client
+    // goes), a Content-Length that says something else, and a connection kept open and silent
+    // after the body for this long.
+    std::uint64_t repeat = 1;
+    std::optional<std::uint64_t> declared_length;
+    std::chrono::milliseconds hold{0};
 };
+
+inline constexpr std::uint64_t kEndless = UINT64_MAX;
 
 using TestHandler = std::function<TestReply(const TestRequest&)>;
 

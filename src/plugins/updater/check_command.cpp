@@ -118,7 +118,8 @@ std::expected<nlohmann::json, std::string> updater_check_command(const Invocatio
     if (!check) {
         return std::unexpected(check.error());
     }
-    auto offered = check_for_update(*check, {state.trusted_roots, process_environment()});
+    auto offered =
+        check_for_update(*check, {state.trusted_roots, process_environment(), state.stall});
     if (!offered) {
         return std::unexpected(offered.error());
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "plugins/updater/curl_library.hpp"
+#include "support/error_quote.hpp"
 
 namespace velto {
 namespace {
@@ -30,6 +31,8 @@ struct Transfer {
     bool head_delivered = false;
     bool body_refused = false;
     bool body_started = false;
+    std::uint64_t body_left = 0;  // bytes the body may still take
+    bool body_too_long = false;
     std::exception_ptr failure;
 
     bool deliver_head() {
@@ -79,6 +82,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
             return CURL_WRITEFUNC_ERROR;
         }
         transfer.body_started = true;
+        if (size * count > transfer.body_left) {
+            transfer.body_too_long = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer.body_left -= size * count;
         transfer.sink->chunk({reinterpret_cast<const std::uint8_t*>(data), size * count});
     } catch (...) {
         transfer.failure = std::current_exception();
@@ -127,6 +135,15 @@ bool configure(CURL* easy, const HttpGet& request, const std::string& address,
     // Our own proxy choice, set even when empty: curl's environment rules must not apply.
     set(CURLOPT_PROXY, proxy.c_str());
     set(CURLOPT_NOPROXY, "");
+    // A declared length over the bound is refused before the body; a body that runs on past
+    // it is stopped in on_body, which counts what it gets.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(
+                                       request.max_body, std::numeric_limits<curl_off_t>::max())));
+    // A server that stops sending, or trickles, would hold the page's promise for ever. The
+    // speed check starts once connected; the connect bound covers the handshakes before it.
+    set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.stall.connect.count()));
+    set(CURLOPT_LOW_SPEED_LIMIT, request.stall.bytes_per_second);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall.period.count()));
     if (request.timeout) {
         const auto limit = std::clamp<std::chrono::milliseconds::rep>(
             request.timeout->count(), 1, std::numeric_limits<long>::max());
@@ -148,10 +165,17 @@ std::string failed_url(const Transfer& transfer, CURLINFO which, const std::stri
     return requested;
 }
 
+// "2 MiB", or the bytes when the bound is not a whole number of MiB.
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return bytes % kMiB == 0 && bytes > 0 ? std::to_string(bytes / kMiB) + " MiB"
+                                          : std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 std::string for_url(std::string_view text, std::string_view address) {
-    return std::string(text) + " for url (" + std::string(address) + ")";
+    return std::string(text) + " for url (" + error_quote(address) + ")";
 }
 
 std::expected<HttpHead, std::string> http_get(const HttpGet& request, const HttpBodySink& sink) {
@@ -178,6 +202,7 @@ std::expected<HttpHead, std::string> http_get(const HttpGet& request, const Http
     transfer.curl = curl;
     transfer.easy = easy.get();
     transfer.sink = &sink;
+    transfer.body_left = request.max_body;
     if (!configure(easy.get(), request, address, proxy, headers.get(), transfer)) {
         return std::unexpected("builder error");
     }
@@ -187,6 +212,10 @@ std::expected<HttpHead, std::string> http_get(const HttpGet& request, const Http
     }
     if (result == CURLE_WRITE_ERROR && transfer.body_refused) {
         return std::move(transfer.head);
+    }
+    if (result == CURLE_FILESIZE_EXCEEDED || transfer.body_too_long) {
+        return std::unexpected(for_url("response body larger than " + size_text(request.max_body),
+                                       failed_url(transfer, CURLINFO_EFFECTIVE_URL, address)));
     }
     if (result == CURLE_TOO_MANY_REDIRECTS) {
         return std::unexpected(for_url("error following redirect",

@@ -19,12 +19,23 @@ namespace velto {
 
 inline constexpr std::string_view kUpdaterUserAgent = "velto-updater/1.0.0";
 
+// When a request has stalled: a connection (TLS and proxy included) not made within
+// `connect`, or fewer than `bytes_per_second` moved over `period` once it is. The request then
+// ends with its error, whatever time-out the page gave. Any working server does far better.
+struct StallBound {
+    long bytes_per_second = 1024;
+    std::chrono::seconds period{30};
+    std::chrono::seconds connect{30};
+};
+
 struct HttpGet {
     Url address;
     platform::HeaderList headers;
     std::optional<std::chrono::milliseconds> timeout;  // the whole request, connect to last byte
     std::optional<Url> proxy;                          // none: connect directly
     std::string_view trusted_roots;                    // PEM certificates; nothing else is trusted
+    std::uint64_t max_body = 0;  // bytes; a body declared or sent longer fails the request
+    StallBound stall;
 };
 
 struct HttpHead {
@@ -40,11 +51,12 @@ struct HttpBodySink {
 };
 
 // The final answer's head, or the client's text: "builder error", "error sending request",
-// "error following redirect" or "request or response body error", the last three followed by
-// " for url (address)".
+// "error following redirect", "request or response body error" or "response body larger than
+// {max_body}", the last four followed by " for url (address)". A body over `max_body` is
+// refused by its Content-Length before it is read, else at the first byte past the bound.
 std::expected<HttpHead, std::string> http_get(const HttpGet& request, const HttpBodySink& sink);
 
-// "{text} for url ({address})".
+// "{text} for url ({address})", with the address quoted as errors quote a server's input.
 std::string for_url(std::string_view text, std::string_view address);
 
 }  // namespace velto

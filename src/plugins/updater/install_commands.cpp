@@ -103,7 +103,7 @@ Result<Fetched> fetch_verified(const Invocation& invocation, const UpdaterState&
         *parked);
     auto bytes = download_update(
         copy, [&](const nlohmann::json& event) { channel.send_progress_json(event); },
-        {state.trusted_roots, process_environment()});
+        {state.trusted_roots, process_environment(), state.stall});
     if (!bytes) {
         return std::unexpected(bytes.error());
     }

@@ -3,6 +3,7 @@
 #include "plugins/updater/endpoint_address.hpp"
 #include "plugins/updater/http_client.hpp"
 #include "plugins/updater/update_manifest.hpp"
+#include "support/page_json.hpp"
 
 namespace velto {
 namespace {
@@ -33,7 +34,9 @@ std::expected<Fetched, std::string> fetch(const UpdateCheck& check, const Url& a
                           .headers = headers,
                           .timeout = check.timeout,
                           .proxy = std::move(proxy),
-                          .trusted_roots = transport.trusted_roots},
+                          .trusted_roots = transport.trusted_roots,
+                          .max_body = kManifestMaxBytes,
+                          .stall = transport.stall},
                          sink);
     if (!head) {
         return std::unexpected(head.error());
@@ -43,10 +46,14 @@ std::expected<Fetched, std::string> fetch(const UpdateCheck& check, const Url& a
 }
 
 std::expected<nlohmann::json, std::string> read_json_body(const std::string& body,
-                                                          const Url& address) try {
-    return nlohmann::json::parse(body);
-} catch (const nlohmann::json::exception&) {  // parse, range and type errors alike
-    return std::unexpected(for_url("error decoding response body", address.serialize()));
+                                                          const Url& address) {
+    // The nesting bound of page JSON, for the same reason: the answer copies the manifest and
+    // the bridge writes it, each once a level on the stack.
+    auto parsed = read_page_json(body);
+    if (!parsed) {
+        return std::unexpected(for_url("error decoding response body", address.serialize()));
+    }
+    return std::move(*parsed);
 }
 
 PendingUpdate pending_update(const UpdateCheck& check, const UpdateManifest& manifest,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/api/http_headers.hpp"
+#include "plugins/updater/http_client.hpp"
 #include "plugins/updater/pending_update.hpp"
 #include "plugins/updater/proxy_resolution.hpp"
 #include "support/semver.hpp"
@@ -18,6 +20,13 @@
 namespace velto {
 
 enum class ReleaseRule { newer, different };
+
+// A manifest holds a version, a date, release notes and an address and a signature for each
+// platform: a few KiB. The bound is hundreds of times that, and keeps the costliest manifests
+// (hundreds of thousands of empty arrays, platform keys or version parts) under 100 MiB and
+// about a second, from the text through the parsed value to its copies in the answer and the
+// page's handle.
+inline constexpr std::uint64_t kManifestMaxBytes = 2 * 1024 * 1024;
 
 struct UpdateCheck {
     std::vector<Url> endpoints;
@@ -37,6 +46,7 @@ struct UpdateCheck {
 struct UpdaterTransport {
     std::string_view trusted_roots;  // PEM
     EnvironmentLookup environment;   // for the proxy variables
+    StallBound stall;
 };
 
 bool offers_update(ReleaseRule rule, const SemanticVersion& release,

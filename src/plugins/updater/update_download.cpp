@@ -85,7 +85,13 @@ std::expected<std::vector<std::uint8_t>, std::string> download_update(
                 if (const auto length = head.headers.find("Content-Length")) {
                     content_length = read_content_length(*length);
                 }
-                return head.status >= 200 && head.status <= 299;
+                const bool wanted = head.status >= 200 && head.status <= 299;
+                // Taken at once, not doubled into: the client has refused a longer length, and
+                // what a shorter body leaves is never touched.
+                if (wanted && content_length && *content_length <= kArchiveMaxBytes) {
+                    archive.reserve(*content_length);
+                }
+                return wanted;
             },
         .chunk =
             [&](std::span<const std::uint8_t> chunk) {
@@ -104,7 +110,9 @@ std::expected<std::vector<std::uint8_t>, std::string> download_update(
                           .headers = std::move(headers),
                           .timeout = update.timeout,
                           .proxy = std::move(*proxy),
-                          .trusted_roots = transport.trusted_roots},
+                          .trusted_roots = transport.trusted_roots,
+                          .max_body = kArchiveMaxBytes,
+                          .stall = transport.stall},
                          sink);
     if (!head) {
         return std::unexpected(head.error());

@@ -16,6 +16,13 @@
 
 namespace velto {
 
+// The archive is held in memory until its signature verifies. A release archive is the program
+// and the web client it carries, gzip-compressed: under 1 MiB with the stand-in web client,
+// tens of MiB with a large one. The bound leaves room for that to grow several times, while
+// one download at the bound, with its buffer's growth (it doubles, or is taken whole when the
+// length is declared), keeps the UI process well under 1 GiB.
+inline constexpr std::uint64_t kArchiveMaxBytes = 256 * 1024 * 1024;
+
 // The verified archive, held in the web view's handle table until it is installed.
 struct DownloadedArchive {
     std::vector<std::uint8_t> bytes;

@@ -46,6 +46,7 @@ std::expected<void, std::string> setup_updater(const UpdaterOptions& options,
         .authorization_program = options.authorization_program.empty()
                                      ? std::filesystem::path(kDefaultAuthorizationProgram)
                                      : options.authorization_program,
+        .stall = options.stall,
         .install_lock = std::make_shared<std::mutex>(),
     }));
     return {};

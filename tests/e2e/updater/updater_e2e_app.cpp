@@ -1,8 +1,11 @@
 // The client as the self-update test runs it: the program's own plug-ins and steps, the main
 // window on the program's own entry page, the updater pointed at the test's feed, key,
 // authority and authorization program, and a probe that checks, downloads with progress and
-// installs, then reports what it saw.
+// installs, then reports what it saw and how long the step that failed took, and once that
+// report is answered, that it is still answered.
 // Usage: updater_e2e_app <results-dir> <feed-url> <pubkey> <roots.pem> <authorization-program>
+//        [<stall-seconds>]
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +27,7 @@ if (location.href === 'velto://localhost/') {
   window.addEventListener('load', async () => {
     const internals = window.__VELTO_INTERNALS__
     const results = { events: [] }
+    let began = performance.now()
     try {
       const info = await internals.invoke('plugin:updater|check', {})
       results.check = info
@@ -34,16 +38,20 @@ if (location.href === 'velto://localhost/') {
           })
           results.channel = '__CHANNEL__:' + id
         })
+        began = performance.now()
         const bytes = await internals.invoke('plugin:updater|download',
           { rid: info.rid, onEvent: results.channel })
         await done
+        began = performance.now()
         await internals.invoke('plugin:updater|install', { updateRid: info.rid, bytesRid: bytes })
         results.installed = true
       }
     } catch (error) {
       results.error = String(error)
+      results.failedAfterMs = performance.now() - began
     }
-    internals.invoke('plugin:e2e|report', { phase: 'update', results })
+    await internals.invoke('plugin:e2e|report', { phase: 'update', results })
+    internals.invoke('plugin:e2e|report', { phase: 'answered', results: {} })
   })
 }
 )js";
@@ -51,10 +59,10 @@ if (location.href === 'velto://localhost/') {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    if (argc != 6 && argc != 7) {
         std::fprintf(stderr,
                      "usage: %s <results-dir> <feed-url> <pubkey> <roots.pem> "
-                     "<authorization-program>\n",
+                     "<authorization-program> [<stall-seconds>]\n",
                      argv[0]);
         return 2;
     }
@@ -63,7 +71,10 @@ int main(int argc, char** argv) {
     const std::string pubkey = argv[3];
     // The updater keeps a view of its roots for the whole run.
     static const std::string roots = velto::e2e::read_file(argv[4]);
-    const velto::UpdaterOptions updater{.trusted_roots = roots, .authorization_program = argv[5]};
+    velto::UpdaterOptions updater{.trusted_roots = roots, .authorization_program = argv[5]};
+    if (argc == 7) {
+        updater.stall.period = std::chrono::seconds(std::stoi(argv[6]));
+    }
     return quillmere::start_program([results, feed, pubkey, updater] {
         quillmere::program_main(
             [feed, pubkey] {

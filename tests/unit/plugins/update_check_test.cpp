@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "connection_server.hpp"
 #include "plugins/updater/root_certificates.hpp"
 #include "test_forward_proxy.hpp"
 #include "test_http_server.hpp"
@@ -164,6 +165,25 @@ TEST(UpdateCheck, TimeOutLimitsTheWholeRequest) {
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().ends_with(" for url (" + server->url("/slow") + ")"))
         << result.error();
+}
+
+// A server that takes the connection and never starts TLS: the connect bound ends the check,
+// with no time-out given.
+TEST(UpdateCheck, AConnectionNeverMadeEndsTheCheck) {
+    std::unique_ptr<test::ConnectionServer> silent;
+    silent = std::make_unique<test::ConnectionServer>(
+        [&](int) { silent->pause(std::chrono::minutes(1)); });
+    UpdateCheck check;
+    check.endpoints.push_back(
+        parse_web_address("https://127.0.0.1:" + std::to_string(silent->port()) + "/feed").value());
+    check.current_version = read_semantic_version("3.1.54").value();
+    auto transport = trusting_test_authority();
+    transport.stall.connect = std::chrono::seconds(1);
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = check_for_update(check, transport);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(result.error(),
+              "error sending request for url (" + check.endpoints[0].serialize() + ")");
 }
 
 TEST(UpdateCheck, BuiltInRootsRefuseTheTestAuthority) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "minisign_keys.hpp"
 #include "test_http_server.hpp"
 
@@ -36,14 +38,15 @@ class UpdateDownload : public ::testing::Test {
         update_.signature = std::move(signature);
         update_.public_key = keys().public_key();
         Download done;
-        done.result =
-            download_update(update_, [&](const json& event) { done.events.push_back(event); },
-                            {authority().authority_pem,
-                             [](std::string_view) { return std::optional<std::string>(); }});
+        done.result = download_update(
+            update_, [&](const json& event) { done.events.push_back(event); },
+            {authority().authority_pem,
+             [](std::string_view) { return std::optional<std::string>(); }, stall_});
         return done;
     }
 
     PendingUpdate update_;
+    StallBound stall_;
     std::unique_ptr<test::TestHttpServer> server_;
 };
 
@@ -96,6 +99,64 @@ TEST_F(UpdateDownload, PagesHeadersAreSentAsGiven) {
     const auto request = server_->requests().at(0);
     EXPECT_EQ(request.values("Accept"), std::vector<std::string>{"text/plain"});
     EXPECT_EQ(request.values("X-Twice"), (std::vector<std::string>{"1", "2"}));
+}
+
+// The archive is held in memory: a body that runs on past the bound ends the download there,
+// and one whose length says it is longer is refused before its first byte, which comes only
+// after a minute here.
+TEST_F(UpdateDownload, ArchivesEndAtTheirBound) {
+    const std::string error = "response body larger than 256 MiB for url (";
+    const std::string block(1024 * 1024, 'a');
+    const auto running_on = download(
+        {.body = block, .content_length = false, .repeat = kArchiveMaxBytes / block.size() + 1},
+        keys().sign("a"));
+    EXPECT_EQ(running_on.result.error(), error + server_->url("/u.tar.gz") + ")");
+    std::uint64_t received = 0;
+    for (const auto& event : running_on.events) {
+        EXPECT_NE(event["event"], "Finished");
+        received += event.value("data", json::object()).value("chunkLength", std::uint64_t{0});
+    }
+    EXPECT_LE(received, kArchiveMaxBytes);
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto declared = download(
+        {.body = "a", .delay = std::chrono::minutes(1), .declared_length = std::uint64_t{1} << 40},
+        keys().sign("a"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(declared.result.error(), error + server_->url("/u.tar.gz") + ")");
+    EXPECT_TRUE(declared.events.empty());
+}
+
+// No time-out is given: only the stall bound, here under 1 KiB/s for 1 s, ends these.
+TEST_F(UpdateDownload, StalledAnswersEndWithTheRequestsError) {
+    stall_.period = std::chrono::seconds(1);
+    const struct {
+        const char* name;
+        TestReply reply;
+        const char* error;  // how the error starts: the first byte may come after the bound
+    } cases[] = {
+        {"silent after the head",
+         {.body = "a", .delay = std::chrono::minutes(1)},
+         "error sending request for url"},
+        {"stopped mid-body",
+         {.body = std::string(64 * 1024, 'a'),
+          .declared_length = 50 * 1024 * 1024,
+          .hold = std::chrono::minutes(1)},
+         "request or response body error for url"},
+        {"trickling",
+         {.body = std::string(256 * 120, 'a'), .delay = std::chrono::seconds(1), .chunks = 120},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto stalled = download(c.reply, keys().sign("a"));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << c.name;
+        ASSERT_FALSE(stalled.result) << c.name;
+        EXPECT_TRUE(stalled.result.error().starts_with(c.error)) << stalled.result.error();
+        EXPECT_TRUE(
+            stalled.result.error().ends_with(" for url (" + server_->url("/u.tar.gz") + ")"))
+            << stalled.result.error();
+    }
 }
 
 TEST(ContentLength, ReadsOnlyPlainDecimals) {
