@@ -136,6 +136,9 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    // Failures, TLS ones included (load-failed-with-tls-errors is left to its default, which
+    // hands them on here): a failed navigation leaves the page shown.
+    g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
     // The context menu comes from the web process: a blank view without one gets ours. The
     // view hands every key to its web process first, so the menu keys are caught here.
     g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(on_button_press), this);
@@ -242,6 +245,7 @@ void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     }};
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webview.document_;
+        webview.shows_page_ = true;
     }
     const auto stage = std::ranges::find(kStages, event, &decltype(kStages)::value_type::first);
     if (!webview.description_.on_page_load || stage == kStages.end()) {
@@ -249,6 +253,18 @@ void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     }
     const PageLoadEvent load{stage->second, text_of(webkit_web_view_get_uri(view))};
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
+}
+
+// A load that fails before it commits leaves the document shown before (the engine drops the
+// provisional one), so ending the signal here keeps the user's page as it was: a scheme the
+// engine cannot show (a same-window mailto: link), an address that cannot be reached or is
+// refused, a TLS failure. A view that shows nothing yet gets the engine's error page, which
+// says why the window is empty; so does a failure after the commit, where the page before has
+// gone already.
+gboolean DesktopWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError*,
+                                        gpointer self) {
+    const auto& webview = *static_cast<DesktopWebView*>(self);
+    return event == WEBKIT_LOAD_STARTED && webview.shows_page_ ? TRUE : FALSE;
 }
 
 gboolean DesktopWebView::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
@@ -288,6 +304,7 @@ void DesktopWebView::on_web_process_terminated(WebKitWebView*,
     auto& webview = *static_cast<DesktopWebView*>(self);
     // The document went with its process: nothing meant for it may land in the next one.
     ++webview.document_;
+    webview.shows_page_ = false;
     const auto known =
         std::ranges::find(kEndReasons, reason, &decltype(kEndReasons)::value_type::first);
     const WebProcessEnd end{

@@ -51,6 +51,8 @@ class DesktopWebView : public WebView {
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError*,
+                                   gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -67,6 +69,7 @@ class DesktopWebView : public WebView {
     GOwned<WebKitWebView> view_;  // dropped first
     bool destroyed_ = false;
     std::uint64_t document_ = 0;
+    bool shows_page_ = false;  // a document has committed since the view or its process began
     std::optional<std::string> blank_reload_url_;  // while it stays blank: what Reload loads
     std::unique_ptr<ReloadMenu> reload_menu_;      // made when first asked for
 };
