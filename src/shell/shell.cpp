@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -255,6 +256,7 @@ void Shell::page_loaded(const WebviewRef& webview, const platform::PageLoadEvent
     // What the document before had pending went with it.
     if (event.stage == platform::PageLoadEvent::Stage::committed) {
         document_died(webview.label);
+        recovery_.page_shown(webview.label, event.url);
     }
     plugins_.page_loaded(handle(), PageLoadHookArgs{webview, event});
 }
@@ -265,13 +267,22 @@ void Shell::web_process_ended(const WebviewRef& webview, const platform::WebProc
     if (native == nullptr) {
         return;
     }
-    const std::string address = native->url();
-    switch (recovery_.decide(webview.label, end)) {
+    const auto step = recovery_.decide(webview.label, end);
+    switch (step.action) {
         case AfterProcessEnd::reload:
-            native->load_url(address);
+            native->load_url(step.address);
             break;
         case AfterProcessEnd::show_stopped_page:
-            native->load_html(stopped_page(address));
+            native->load_html(stopped_page(step.address));
+            break;
+        case AfterProcessEnd::stay_blank:
+            // The own page cannot show either, so nothing in the window says why it is empty.
+            std::fprintf(stderr,
+                         "web view `%s` stays empty: its web process ended three times in a row, "
+                         "each a minute or less after the one before; Reload in its context menu "
+                         "loads the page again\n",
+                         webview.label.c_str());
+            native->stay_blank(step.address);
             break;
         case AfterProcessEnd::leave_as_is:
             break;
@@ -300,6 +311,9 @@ void Shell::window_created(std::string_view label) {
 }
 
 void Shell::webview_created(const WebviewRef& webview) {
+    if (const auto* native = windows_.native_webview(webview.label)) {
+        recovery_.page_shown(webview.label, native->url());  // the address it is loading
+    }
     plugins_.webview_created(handle(), webview);
 }
 

@@ -87,6 +87,10 @@ class WebView {
     // Shows a page of the program's own, given as HTML, at "about:blank": an address no grant
     // covers, and one no page can send the view to with this content.
     virtual void load_html(std::string_view html) = 0;
+    // For a view whose web process has ended: it stays blank and starts no web process until the
+    // user asks for the page with Reload in its context menu, which loads `reload_url`. Any load
+    // the program asks for ends this too.
+    virtual void stay_blank(std::string_view reload_url) = 0;
     // Fire and forget: a failure (page gone) is dropped.
     virtual void evaluate_script(std::string_view script) = 0;
     virtual std::string url() const = 0;

@@ -144,6 +144,13 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
     g_signal_connect(view_.get(), "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_.get(), "print", G_CALLBACK(refuse_print), this);
+    // Failures, TLS ones included (load-failed-with-tls-errors is left to its default, which
+    // hands them on here): a failed navigation leaves the page shown.
+    g_signal_connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+    // The context menu comes from the web process: a blank view without one gets ours. The
+    // view hands every key to its web process first, so the menu keys are caught here.
+    g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(view_.get(), "destroy", G_CALLBACK(on_destroy), this);
     // Left alone, a view whose web process ended stays blank for good.
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
@@ -159,6 +166,7 @@ DesktopWebView::DesktopWebView(DesktopLoop& loop, std::shared_ptr<DesktopDataCon
 }
 
 DesktopWebView::~DesktopWebView() {
+    reload_menu_.reset();  // detached while the view is still there
     g_signal_handlers_disconnect_by_data(content_.get(), this);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
@@ -247,6 +255,7 @@ void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     }};
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++webview.document_;
+        webview.shows_page_ = true;
     }
     const auto stage = std::ranges::find(kStages, event, &decltype(kStages)::value_type::first);
     if (!webview.description_.on_page_load || stage == kStages.end()) {
@@ -256,12 +265,56 @@ void DesktopWebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     webview.loop_.guarded([&] { webview.description_.on_page_load(load); });
 }
 
+// A load that fails before it commits leaves the document shown before (the engine drops the
+// provisional one), so ending the signal here keeps the user's page as it was: a scheme the
+// engine cannot show (a same-window mailto: link), an address that cannot be reached or is
+// refused, a TLS failure. A view that shows nothing yet gets the engine's error page, which
+// says why the window is empty; so does a failure after the commit, where the page before has
+// gone already.
+gboolean DesktopWebView::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError*,
+                                        gpointer self) {
+    const auto& webview = *static_cast<DesktopWebView*>(self);
+    return event == WEBKIT_LOAD_STARTED && webview.shows_page_ ? TRUE : FALSE;
+}
+
+gboolean DesktopWebView::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+    auto* any = reinterpret_cast<GdkEvent*>(event);
+    return gdk_event_triggers_context_menu(any) != 0 &&
+                   static_cast<DesktopWebView*>(self)->pop_up_reload_menu(any)
+               ? TRUE
+               : FALSE;
+}
+
+// The keys that ask for a context menu: Menu, and Shift+F10.
+gboolean DesktopWebView::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    const bool shift = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_SHIFT_MASK;
+    const bool menu_key = event->keyval == GDK_KEY_Menu || (event->keyval == GDK_KEY_F10 && shift);
+    return menu_key && static_cast<DesktopWebView*>(self)->pop_up_reload_menu(nullptr) ? TRUE
+                                                                                       : FALSE;
+}
+
+bool DesktopWebView::pop_up_reload_menu(const GdkEvent* event) {
+    if (!blank_reload_url_ || destroyed_) {
+        return false;  // the engine's own menu
+    }
+    if (!reload_menu_) {
+        reload_menu_ = std::make_unique<ReloadMenu>(widget(), [this] {
+            if (const auto url = std::exchange(blank_reload_url_, std::nullopt)) {
+                load_url(*url);
+            }
+        });
+    }
+    reload_menu_->pop_up(event);
+    return true;
+}
+
 void DesktopWebView::on_web_process_terminated(WebKitWebView*,
                                                WebKitWebProcessTerminationReason reason,
                                                gpointer self) {
     auto& webview = *static_cast<DesktopWebView*>(self);
     // The document went with its process: nothing meant for it may land in the next one.
     ++webview.document_;
+    webview.shows_page_ = false;
     const auto known =
         std::ranges::find(kEndReasons, reason, &decltype(kEndReasons)::value_type::first);
     const WebProcessEnd end{
@@ -277,16 +330,23 @@ void DesktopWebView::on_destroy(GtkWidget*, gpointer self) {
 }
 
 void DesktopWebView::load_url(std::string_view url) {
+    blank_reload_url_.reset();
     if (!destroyed_) {
         webkit_web_view_load_uri(view_.get(), std::string(url).c_str());
     }
 }
 
 void DesktopWebView::load_html(std::string_view html) {
+    blank_reload_url_.reset();
     if (!destroyed_) {
         // No base address: the page is at about:blank, whose opaque origin no grant covers.
         webkit_web_view_load_html(view_.get(), std::string(html).c_str(), nullptr);
     }
+}
+
+void DesktopWebView::stay_blank(std::string_view reload_url) {
+    // The engine starts a web process for a view only with a load, and none comes until then.
+    blank_reload_url_ = std::string(reload_url);
 }
 
 void DesktopWebView::evaluate_script(std::string_view script) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -10,6 +12,7 @@
 #include "platform/gtk/desktop_data_context.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/object_watch.hpp"
+#include "platform/gtk/reload_menu.hpp"
 
 namespace velto::platform::gtk {
 
@@ -32,6 +35,7 @@ class DesktopWebView : public WebView {
 
     void load_url(std::string_view url) override;
     void load_html(std::string_view html) override;
+    void stay_blank(std::string_view reload_url) override;
     void evaluate_script(std::string_view script) override;
     std::string url() const override;
     std::uint64_t document() const override;
@@ -47,9 +51,15 @@ class DesktopWebView : public WebView {
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError*,
+                                   gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    // While the view stays blank: the one context menu it has, which loads the page again.
+    bool pop_up_reload_menu(const GdkEvent* event);
 
     DesktopLoop& loop_;
     std::shared_ptr<DesktopDataContext> context_;
@@ -59,6 +69,9 @@ class DesktopWebView : public WebView {
     GOwned<WebKitWebView> view_;  // dropped first
     bool destroyed_ = false;
     std::uint64_t document_ = 0;
+    bool shows_page_ = false;  // a document has committed since the view or its process began
+    std::optional<std::string> blank_reload_url_;  // while it stays blank: what Reload loads
+    std::unique_ptr<ReloadMenu> reload_menu_;      // made when first asked for
 };
 
 }  // namespace velto::platform::gtk

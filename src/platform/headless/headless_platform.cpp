@@ -199,6 +199,7 @@ bool HeadlessPlatform::navigate(std::size_t webview, std::string url) {
             return;
         }
         record->url = url;
+        record->blank_reload_url.reset();
         const auto& on_load = record->description.on_page_load;
         if (on_load) {
             on_load(PageLoadEvent{PageLoadEvent::Stage::started, url});

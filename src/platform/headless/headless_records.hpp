@@ -37,8 +37,9 @@ struct WebViewRecord {
     WindowId window = 0;
     WebViewDescription description;
     std::string url;
-    std::vector<std::string> loaded_urls;  // every load_url, in order
-    std::vector<std::string> loaded_html;  // every load_html, in order
+    std::vector<std::string> loaded_urls;         // every load_url, in order
+    std::vector<std::string> loaded_html;         // every load_html, in order
+    std::optional<std::string> blank_reload_url;  // while it stays blank: what Reload loads
     std::uint64_t document = 0;
     std::vector<std::string> evaluated_scripts;
     std::vector<EditingCommand> editing_commands;

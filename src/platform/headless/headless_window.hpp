@@ -63,10 +63,15 @@ class HeadlessWebView : public WebView {
     void load_url(std::string_view url) override {
         record_->url = url;
         record_->loaded_urls.emplace_back(url);
+        record_->blank_reload_url.reset();
     }
     void load_html(std::string_view html) override {
         record_->url = "about:blank";
         record_->loaded_html.emplace_back(html);
+        record_->blank_reload_url.reset();
+    }
+    void stay_blank(std::string_view reload_url) override {
+        record_->blank_reload_url = std::string(reload_url);
     }
     void evaluate_script(std::string_view script) override {
         record_->evaluated_scripts.emplace_back(script);

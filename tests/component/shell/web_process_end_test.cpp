@@ -1,6 +1,7 @@
 // A web view whose web process ends: what it had pending goes, and the view loads its address
 // again, unless its process had ended a minute or less before; then it shows the program's
-// own page, whose link brings the address back.
+// own page, whose link brings the address back, and when that page's own process ends a minute
+// or less later the view stays blank until the user's Reload.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,36 +19,64 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::WebProcessEnd;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Probe;
 using testing::ShellRun;
 
 constexpr const char* kAddress = "https://app.quillmere.com/doc?id=1";
 
+// What the view was given after an end, read off its record.
+enum class Given { reload, own_page, blank, nothing };
+
 struct EndCase {
     WebProcessEnd::Reason reason;
     std::chrono::seconds at;  // since the first end
-    std::size_t reloads;      // of the address, so far
-    std::size_t own_pages;    // shown so far
+    Given given;
+    bool user_brings_it_back;  // follows the own page's link, or Reload of the blank view
 };
 
 // Ends apart by 59 s, 61 s and more, each measured from the one before; the program's own
-// request counts for nothing.
-TEST(WebProcessEnd, FirstEndReloadsAnotherWithinAMinuteShowsTheOwnPage) {
+// request counts for nothing. The own page's process ending within a minute leaves the view
+// blank; later, its end loads the address again. Every address given is the page's, never the
+// own page's about:blank.
+TEST(WebProcessEnd, EachEndAfterTheOneBeforeDecidesBetweenReloadOwnPageAndBlank) {
     using Reason = WebProcessEnd::Reason;
     const std::vector<EndCase> ends{
-        {Reason::crashed, 0s, 1, 0},
-        {Reason::crashed, 59s, 1, 1},
-        {Reason::exceeded_memory_limit, 120s, 2, 1},
-        {Reason::requested, 150s, 2, 1},
-        {Reason::crashed, 190s, 3, 1},
-        {Reason::crashed, 200s, 3, 2},
+        {Reason::crashed, 0s, Given::reload, false},
+        {Reason::crashed, 59s, Given::own_page, true},
+        {Reason::exceeded_memory_limit, 120s, Given::reload, false},
+        {Reason::requested, 150s, Given::nothing, false},
+        {Reason::crashed, 190s, Given::reload, false},
+        {Reason::crashed, 200s, Given::own_page, false},
+        {Reason::crashed, 230s, Given::blank, true},
+        {Reason::crashed, 240s, Given::own_page, false},
+        {Reason::crashed, 330s, Given::reload, false},
+        {Reason::crashed, 335s, Given::own_page, false},
+        {Reason::crashed, 340s, Given::blank, false},
     };
     ShellRun run;
     Probe probe;
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    std::vector<Given> given;
+    std::vector<std::string> addresses;  // loaded again, linked to, or left for Reload
+    std::size_t urls = 0;
+    std::size_t pages = 0;
+    const auto read_record = [&](const platform::headless::WebViewRecord& webview) {
+        if (webview.loaded_urls.size() > urls) {
+            given.push_back(Given::reload);
+            addresses.push_back(webview.loaded_urls.back());
+        } else if (webview.loaded_html.size() > pages) {
+            given.push_back(Given::own_page);
+            addresses.push_back(webview.loaded_html.back());
+        } else if (webview.blank_reload_url) {
+            given.push_back(Given::blank);
+            addresses.push_back(*webview.blank_reload_url);
+        } else {
+            given.push_back(Given::nothing);
+        }
+        urls = webview.loaded_urls.size();
+        pages = webview.loaded_html.size();
+    };
     // One end at a time, each after what the one before led to.
     std::function<void(std::size_t)> end_at = [&](std::size_t i) {
         if (i == ends.size()) {
@@ -56,10 +85,9 @@ TEST(WebProcessEnd, FirstEndReloadsAnotherWithinAMinuteShowsTheOwnPage) {
         }
         run.platform.end_web_process(0, WebProcessEnd{ends[i].reason, start + ends[i].at});
         run.platform.loop().post([&, i] {
-            const auto& webview = *run.platform.webviews().front();
-            seen.emplace_back(webview.loaded_urls.size(), webview.loaded_html.size());
-            if (webview.url == "about:blank") {
-                run.platform.navigate(0, kAddress);  // the user follows the own page's link
+            read_record(*run.platform.webviews().front());
+            if (ends[i].user_brings_it_back) {
+                run.platform.navigate(0, kAddress);
             }
             run.platform.loop().post([&, i] { end_at(i + 1); });
         });
@@ -69,18 +97,27 @@ TEST(WebProcessEnd, FirstEndReloadsAnotherWithinAMinuteShowsTheOwnPage) {
         run.platform.loop().post([&] { end_at(0); });
     };
     run.add(probe.plugin());
-    ASSERT_EQ(run.run(), 0);
+    ::testing::internal::CaptureStderr();
+    const auto status = run.run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0);
 
-    ASSERT_EQ(seen.size(), ends.size());
+    ASSERT_EQ(given.size(), ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i) {
-        EXPECT_EQ(seen[i], std::make_pair(ends[i].reloads, ends[i].own_pages))
-            << "after the end at " << ends[i].at.count() << " s";
+        EXPECT_EQ(given[i], ends[i].given) << "after the end at " << ends[i].at.count() << " s";
     }
-    const auto& webview = *run.platform.webviews().front();
-    EXPECT_THAT(webview.loaded_urls, ElementsAre(kAddress, kAddress, kAddress));
-    ASSERT_EQ(webview.loaded_html.size(), 2u);
-    EXPECT_THAT(webview.loaded_html.front(), HasSubstr("<a href=\"https://app.quillmere.com/"
-                                                       "doc?id=1\">Reload</a>"));
+    for (const auto& address : addresses) {
+        EXPECT_THAT(address, ::testing::AnyOf(kAddress, HasSubstr("<a href=\"https://"
+                                                                  "app.quillmere.com/doc?id=1\">"
+                                                                  "Reload</a>")));
+    }
+    // Said once for each time the view was left blank.
+    std::size_t told = 0;
+    for (auto at = said.find("stays empty"); at != std::string::npos;
+         at = said.find("stays empty", at + 1)) {
+        ++told;
+    }
+    EXPECT_EQ(told, 2u) << said;
 }
 
 // The dead document's listeners go with it, and so does whatever was on its way to it.

@@ -2,14 +2,15 @@
 // service: the built-in context and grants, built for a development site at the server's
 // address, and the server's certificate accepted for that host alone.
 // Usage: remote_e2e_app <https-address> <certificate.pem> [<load-log>]
-// With a load log, the address of every document that commits in a web view is appended to it,
-// one a line.
+// With a load log, every document that commits in a web view and every load that finishes
+// (a failed one too) is appended to it, one a line: "committed <address>", "finished <address>".
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "context/access/build_access_rules.hpp"
 #include "context/build_application_context.hpp"
@@ -40,8 +41,13 @@ velto::ShellBuilder builder_with_load_log(const char* log) {
     auto plugin = velto::new_plugin_builder("load-log");
     plugin.on_page_load(
         [path = std::string(log)](velto::ShellHandle, const velto::PageLoadHookArgs& load) {
-            if (load.event.stage == velto::platform::PageLoadEvent::Stage::committed) {
-                std::ofstream(path, std::ios::app) << load.event.url << std::endl;
+            using Stage = velto::platform::PageLoadEvent::Stage;
+            static constexpr std::pair<Stage, const char*> kLogged[] = {
+                {Stage::committed, "committed "}, {Stage::finished, "finished "}};
+            for (const auto& [stage, name] : kLogged) {
+                if (load.event.stage == stage) {
+                    std::ofstream(path, std::ios::app) << name << load.event.url << std::endl;
+                }
             }
         });
     return velto::add_plugin(std::move(builder), *velto::finish_plugin(std::move(plugin)));

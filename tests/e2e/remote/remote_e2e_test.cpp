@@ -1,7 +1,11 @@
 // The service's pages as the client meets them on https: the main window on a page of a
 // loopback server whose certificate a test authority made, the grants of a development site
 // at that address, a meeting window on the same origin, and reads of the program's own pages.
+#include <X11/keysym.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
+#include "x_display.hpp"
 
 namespace velto::e2e {
 namespace {
@@ -38,10 +45,9 @@ using namespace std::chrono_literals;
 // the service's server and a third party's; a page's report is a POST to /report/<phase>.
 const char* page_at(std::string_view target) {
     static constexpr std::pair<std::string_view, const char*> kPages[] = {
-        {"/meetingroom/", "meeting.html"},
-        {"/framed?", "framed.html"},
-        {"/top_navigator", "top_navigator.html"},
-        {"/blob_sender", "blob_sender.html"},
+        {"/meetingroom/", "meeting.html"},         {"/framed?", "framed.html"},
+        {"/top_navigator", "top_navigator.html"},  {"/blob_sender", "blob_sender.html"},
+        {"/failing_links?", "failing_links.html"},
     };
     if (target == "/") {
         return "main.html";
@@ -85,7 +91,8 @@ class RemotePages : public ::testing::Test {
         const auto file = home_ / "certificate.pem";
         std::ofstream(file) << certificate;
         return std::make_unique<AppProcess>(
-            REMOTE_E2E_APP, std::vector<std::string>{origin() + path, file.string()},
+            REMOTE_E2E_APP,
+            std::vector<std::string>{origin() + path, file.string(), load_log_.string()},
             std::map<std::string, std::string>{{"XDG_DATA_HOME", (home_ / "data").string()},
                                                {"XDG_CACHE_HOME", (home_ / "cache").string()}});
     }
@@ -111,8 +118,33 @@ class RemotePages : public ::testing::Test {
         return report;
     }
 
+    // Every report of `phase` so far, in the order they came.
+    std::vector<json> reports(const std::string& phase) const {
+        std::vector<json> found;
+        for (const auto& request : server_->requests()) {
+            if (request.method == "POST" && request.target == "/report/" + phase) {
+                found.push_back(json::parse(request.body, nullptr, false));
+            }
+        }
+        return found;
+    }
+
+    // The load log's lines of one kind ("committed", "finished"), each the address.
+    std::vector<std::string> loads(std::string_view kind) const {
+        std::vector<std::string> found;
+        const std::string prefix = std::string(kind) + " ";
+        std::istringstream log(std::filesystem::exists(load_log_) ? read_file(load_log_) : "");
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with(prefix)) {
+                found.push_back(line.substr(prefix.size()));
+            }
+        }
+        return found;
+    }
+
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
                                         ("quillmere-remote-e2e-" + std::to_string(getpid()));
+    const std::filesystem::path load_log_ = home_ / "loads.txt";
     const TestAuthority authority_ = TestAuthority::make();
     const PortLock port_lock_;
     std::unique_ptr<TestHttpServer> server_;
@@ -161,6 +193,70 @@ TEST_F(RemotePages, AThirdPartysBlobBodiesLeaveTheClientRunning) {
     EXPECT_EQ(blob["fetch"], failure("missing channel id header"));
     EXPECT_EQ(blob["bare"], failure("Command x not found"));
     EXPECT_EQ(blob["after"], json({{"rejected", "missing channel id header"}}));
+    EXPECT_TRUE(client->running());
+}
+
+// A TCP port of the loopback address that refuses every connection: bound, so that no one else
+// takes it, and never listening.
+class RefusedPort {
+  public:
+    RefusedPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        auto* any = reinterpret_cast<sockaddr*>(&address);
+        if (socket_ < 0 || ::bind(socket_, any, size) != 0 ||
+            ::getsockname(socket_, any, &size) != 0) {
+            throw std::runtime_error("no port to refuse on");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusedPort() { ::close(socket_); }
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int socket_;
+    std::uint16_t port_ = 0;
+};
+
+// A plain click (here the keyboard's) on a same-window link that cannot load leaves the
+// service's page as it was, with its bridge answering: a mailto: link, which the engine does
+// not show, and an https address that refuses the connection. No other document commits.
+TEST_F(RemotePages, ALinkThatCannotLoadLeavesTheServicesPageInPlace) {
+    const RefusedPort refused;
+    const std::string path =
+        "/failing_links?to=https://127.0.0.1:" + std::to_string(refused.port()) + "/";
+    const auto client = start_client(authority_.certificate_pem, path);
+    ASSERT_TRUE(wait_until([&] { return reports("focus").size() == 1; }, 60s))
+        << "the page did not load";
+    XDisplay display;
+    const auto window = display.wait_for_window(client->pid(), "Quillmere", 10s);
+    ASSERT_TRUE(window);
+    display.focus(window->id);
+    for (const std::string link : {"mail", "unreachable"}) {
+        const auto seen = reports("focus").size();
+        display.press(XK_Tab);
+        ASSERT_TRUE(wait_until([&] { return reports("focus").size() > seen; }, 10s))
+            << "the page is gone before following " << link;
+        ASSERT_EQ(reports("focus").back()["focused"], link);
+        const auto finished = loads("finished").size();
+        display.press(XK_Return);
+        ASSERT_TRUE(wait_until([&] { return loads("finished").size() > finished; }, 30s))
+            << "following " << link << " did not end";
+    }
+    display.press(XK_Tab);
+    ASSERT_TRUE(wait_until([&] { return reports("focus").size() == 4; }, 10s))
+        << "the page is gone";
+    const auto seen = reports("focus");
+    for (const auto& report : seen) {
+        EXPECT_EQ(report["mark"], seen.front()["mark"]) << "another document reported";
+        EXPECT_EQ(report["windows"], json({{"resolved", {"main"}}}));
+    }
+    EXPECT_EQ(seen.back()["focused"], "after");
+    EXPECT_EQ(loads("committed"), std::vector<std::string>{origin() + path});
     EXPECT_TRUE(client->running());
 }
 

@@ -16,6 +16,7 @@
 #include "minisign_keys.hpp"
 #include "page_reports.hpp"
 #include "test_files.hpp"
+#include "test_folder.hpp"
 #include "test_http_server.hpp"
 #include "wait_until.hpp"
 
@@ -99,7 +100,7 @@ class HostileUpdateServer : public ::testing::Test {
         fs::copy_file(UPDATER_E2E_APP, install_ / "updater_e2e_app");
         write_whole_file(home_ / "roots.pem", authority().authority_pem);
     }
-    void TearDown() override { fs::remove_all(home_); }
+    void TearDown() override { remove_test_folder(home_); }
 
     void expect_survives(const Case& c) {
         SCOPED_TRACE(c.name);
