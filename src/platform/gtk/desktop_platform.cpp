@@ -15,6 +15,7 @@
 #include "platform/gtk/dock_badge.hpp"
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/libnotify_notifier.hpp"
+#include "platform/gtk/website_data_folders.hpp"
 
 namespace velto::platform::gtk {
 
@@ -80,10 +81,6 @@ using LiveWindow = std::pair<DesktopPlatform*, WindowId>;
 void forget_live_window(GtkWidget*, gpointer data) {
     const auto& [platform, id] = *static_cast<LiveWindow*>(data);
     platform->forget_window(id);
-}
-
-std::filesystem::path xdg_folder(const char* base, const std::string& application_id) {
-    return std::filesystem::path(base) / application_id;
 }
 
 }  // namespace
@@ -152,9 +149,9 @@ std::shared_ptr<DesktopDataContext> DesktopPlatform::with_test_options(
 
 std::shared_ptr<WebsiteDataContext> DesktopPlatform::default_data_context() {
     if (!state_->default_context) {
-        const auto& id = state_->options.application_id;
-        state_->default_context = with_test_options(DesktopDataContext::persistent(
-            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
+        const auto folders = website_data_folders(state_->options.application_id);
+        state_->default_context =
+            with_test_options(DesktopDataContext::persistent(folders.data, folders.cache));
     }
     return state_->default_context;
 }
