@@ -16,8 +16,7 @@ namespace quillmere {
 inline std::expected<int, velto::ShellError> run_on_desktop(velto::ShellBuilder builder,
                                                             ApplicationContext context) {
     velto::platform::gtk::DesktopInstance instance(context.configuration.identifier);
-    if (instance.runs_elsewhere()) {
-        instance.activate_elsewhere();
+    if (instance.runs_elsewhere() && instance.activate_elsewhere()) {
         return 0;
     }
     velto::platform::gtk::DesktopPlatform platform(
