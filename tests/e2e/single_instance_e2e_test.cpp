@@ -1,6 +1,7 @@
 // One client per user: a second start on the same session bus brings the running client's main
 // window to the front and ends with 0, with no window or website data of its own.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,9 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app_process.hpp"
+#include "platform/gtk/desktop_instance.hpp"
+#include "private_bus.hpp"
+#include "test_files.hpp"
 #include "test_folder.hpp"
 #include "wait_until.hpp"
 #include "x_display.hpp"
@@ -19,6 +24,20 @@ namespace velto::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::gtk::DesktopInstance;
+
+constexpr std::string_view kInUse = " is in use by another running client";
+
+// Every entry below `folder` with its size (files) and last change.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> snapshot(
+    const std::filesystem::path& folder) {
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        entries[entry.path().string()] = {entry.is_regular_file() ? entry.file_size() : 0,
+                                          entry.last_write_time()};
+    }
+    return entries;
+}
 
 class SingleInstance : public ::testing::Test {
   protected:
@@ -29,20 +48,37 @@ class SingleInstance : public ::testing::Test {
     }
     void TearDown() override { remove_test_folder(home_); }
 
-    // A start whose website data goes under `name` in the test's folder; without the bus, it
-    // is told of none (the runtime folder holds no bus either).
-    std::unique_ptr<AppProcess> start(const std::string& name, bool bus = true) const {
-        std::vector<std::string> arguments{QUILLMERE_E2E_APP,
-                                           "file://" + (home_ / "page.html").string()};
-        if (!bus) {
-            arguments.insert(arguments.begin(), {"-u", "DBUS_SESSION_BUS_ADDRESS"});
+    // A start with its website data under `data` in the test's folder and its standard error
+    // in <log>.log there, on the bus at `bus`, or told of none (the runtime folder holds no bus
+    // either).
+    std::unique_ptr<AppProcess> start(const std::string& data,
+                                      const std::optional<std::string>& bus,
+                                      const std::string& log) const {
+        std::vector<std::string> arguments{"-c", "exec \"$@\" 2>\"$0\"",
+                                           (home_ / (log + ".log")).string(), "/usr/bin/env"};
+        std::map<std::string, std::string> environment{
+            {"XDG_DATA_HOME", (home_ / data / "data").string()},
+            {"XDG_CACHE_HOME", (home_ / data / "cache").string()},
+            {"XDG_RUNTIME_DIR", home_.string()}};
+        if (bus) {
+            environment["DBUS_SESSION_BUS_ADDRESS"] = *bus;
+        } else {
+            arguments.insert(arguments.end(), {"-u", "DBUS_SESSION_BUS_ADDRESS"});
         }
-        return std::make_unique<AppProcess>(
-            "/usr/bin/env", arguments,
-            std::map<std::string, std::string>{
-                {"XDG_DATA_HOME", (home_ / name / "data").string()},
-                {"XDG_CACHE_HOME", (home_ / name / "cache").string()},
-                {"XDG_RUNTIME_DIR", home_.string()}});
+        arguments.insert(arguments.end(),
+                         {QUILLMERE_E2E_APP, "file://" + (home_ / "page.html").string()});
+        return std::make_unique<AppProcess>("/bin/sh", arguments, environment);
+    }
+    std::unique_ptr<AppProcess> start(const std::string& data, bool bus = true) const {
+        return start(data,
+                     bus ? std::optional<std::string>(std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+                         : std::nullopt,
+                     data);
+    }
+    std::string said(const std::string& log) const { return read_file(home_ / (log + ".log")); }
+    // The folder the client locks when its website data is under `data`.
+    std::string locked_folder(const std::string& data) const {
+        return (home_ / data / "data" / "com.quillmere.org").string();
     }
 
     const std::filesystem::path home_ = std::filesystem::temp_directory_path() /
@@ -85,6 +121,61 @@ TEST_F(SingleInstance, WithoutASessionBusEachStartRunsOnItsOwn) {
     EXPECT_TRUE(wait_until([&] { return !first->running() && !second->running(); }, 60s));
     EXPECT_EQ(first->exit_status(), 0);
     EXPECT_EQ(second->exit_status(), 0);
+}
+
+// The bus cannot hand the start over to a client that does not answer; its locked data keeps
+// the start from opening a second engine on it.
+TEST_F(SingleInstance, AStartThatCannotReachAStoppedClientEndsWithoutTouchingItsData) {
+    PrivateBus bus;
+    const auto first = start("shared", bus.address(), "first");
+    const auto window = display_.wait_for_window(first->pid(), "Quillmere", 60s);
+    ASSERT_TRUE(window) << "no main window appeared";
+    ASSERT_EQ(kill(first->pid(), SIGSTOP), 0);
+    // Its engine's own processes run on: what they write by themselves is done first.
+    auto before = snapshot(home_ / "shared");
+    auto unchanged_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto now = snapshot(home_ / "shared");
+            if (now != before) {
+                before = std::move(now);
+                unchanged_since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - unchanged_since > 1s;
+        },
+        20s));
+
+    const auto second = start("shared", bus.address(), "second");
+    // The hand-over's bound, and the time a process takes to start.
+    EXPECT_EQ(second->wait(DesktopInstance::kHandOverBound + 2s), 101) << said("second");
+    EXPECT_NE(said("second").find(locked_folder("shared") + std::string(kInUse)), std::string::npos)
+        << said("second");
+    EXPECT_EQ(snapshot(home_ / "shared"), before) << "the second start touched the data";
+
+    ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
+    EXPECT_FALSE(first->wait(1s)) << "the first client ended";
+    display_.request_close(window->id);
+    EXPECT_EQ(first->wait(60s), 0);
+}
+
+// Without a bus the lock is all there is; the kernel drops it with a killed client.
+TEST_F(SingleInstance, WithoutABusASecondStartOnTheSameDataEndsAndAKilledClientsDataIsFree) {
+    const auto first = start("shared", std::nullopt, "first");
+    ASSERT_TRUE(display_.wait_for_window(first->pid(), "Quillmere", 60s));
+
+    const auto second = start("shared", std::nullopt, "second");
+    EXPECT_EQ(second->wait(20s), 101) << said("second");
+    EXPECT_NE(said("second").find(locked_folder("shared") + std::string(kInUse)), std::string::npos)
+        << said("second");
+    EXPECT_TRUE(first->running());
+
+    ASSERT_EQ(kill(first->pid(), SIGKILL), 0);
+    first->wait(20s);
+    const auto third = start("shared", std::nullopt, "third");
+    const auto window = display_.wait_for_window(third->pid(), "Quillmere", 60s);
+    ASSERT_TRUE(window) << said("third");
+    display_.request_close(window->id);
+    EXPECT_EQ(third->wait(60s), 0);
 }
 
 }  // namespace

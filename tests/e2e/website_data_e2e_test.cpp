@@ -1,5 +1,7 @@
-// The main window's cookies and local storage are there again after a restart.
+// The main window's cookies and local storage are there again after a restart, in folders
+// only their owner can open.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -47,6 +49,34 @@ TEST(WebsiteData, CookiesAndLocalStorageOfTheMainWindowSurviveARestart) {
     EXPECT_EQ(one_launch(display, server, home), "storage=null;cookie=");
     EXPECT_EQ(one_launch(display, server, home), "storage=yes;cookie=kept=yes");
     EXPECT_TRUE(std::filesystem::exists(home / "data" / "com.quillmere.org" / "cookies.sqlite"));
+    remove_test_folder(home);
+}
+
+std::filesystem::perms mode_of(const std::filesystem::path& folder) {
+    return std::filesystem::status(folder).permissions();
+}
+
+TEST(WebsiteData, BothFoldersAreTheOwnersAloneAndAnEarlierOpenOneIsTightenedNeverLoosened) {
+    using enum std::filesystem::perms;
+    const auto home = std::filesystem::temp_directory_path() /
+                      ("quillmere-e2e-data-modes-" + std::to_string(getpid()));
+    remove_test_folder(home);
+    const auto data = home / "data" / "com.quillmere.org";
+    const auto cache = home / "cache" / "com.quillmere.org";
+    XDisplay display;
+    test::TestPageServer server(kPage);
+
+    ASSERT_TRUE(one_launch(display, server, home));
+    EXPECT_EQ(mode_of(data), owner_all);
+    EXPECT_EQ(mode_of(cache), owner_all);
+
+    // As an earlier version left them (with the umask), and as a user may have shut one.
+    std::filesystem::permissions(data,
+                                 owner_all | group_read | group_exec | others_read | others_exec);
+    std::filesystem::permissions(cache, owner_read | owner_exec);
+    ASSERT_TRUE(one_launch(display, server, home));
+    EXPECT_EQ(mode_of(data), owner_all);
+    EXPECT_EQ(mode_of(cache), owner_read | owner_exec);
     remove_test_folder(home);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/gtk/desktop_scheme_request.hpp"
 #include "platform/gtk/download_dialog.hpp"
+#include "platform/gtk/website_data_folders.hpp"
 
 namespace velto::platform::gtk {
 
@@ -17,11 +18,11 @@ DesktopDataContext::DesktopDataContext(GOwned<WebKitWebContext> context, bool pe
 
 std::shared_ptr<DesktopDataContext> DesktopDataContext::persistent(
     const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory) {
+    keep_private(data_directory);
+    keep_private(cache_directory);
     const auto manager = adopt(
         webkit_website_data_manager_new("base-data-directory", data_directory.c_str(),
                                         "base-cache-directory", cache_directory.c_str(), nullptr));
-    std::error_code ignored;
-    std::filesystem::create_directories(data_directory, ignored);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager.get()),
         (data_directory / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -16,7 +16,8 @@ namespace velto::platform::gtk {
 
 class DesktopDataContext : public WebsiteDataContext {
   public:
-    // Data under `data_directory`, caches under `cache_directory`, cookies in SQLite.
+    // Data under `data_directory`, caches under `cache_directory` (both kept private, before the
+    // engine writes into them), cookies in SQLite.
     static std::shared_ptr<DesktopDataContext> persistent(
         const std::filesystem::path& data_directory, const std::filesystem::path& cache_directory);
     static std::shared_ptr<DesktopDataContext> ephemeral();

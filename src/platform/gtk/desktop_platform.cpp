@@ -16,6 +16,7 @@
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/icon_pixbuf.hpp"
 #include "platform/gtk/libnotify_notifier.hpp"
+#include "platform/gtk/website_data_folders.hpp"
 
 namespace velto::platform::gtk {
 
@@ -96,10 +97,6 @@ void set_logo(GtkAboutDialog* about, const std::string& application_id,
     }
 }
 
-std::filesystem::path xdg_folder(const char* base, const std::string& application_id) {
-    return std::filesystem::path(base) / application_id;
-}
-
 }  // namespace
 
 DesktopPlatform::DesktopPlatform(DesktopPlatformOptions options) {
@@ -166,9 +163,9 @@ std::shared_ptr<DesktopDataContext> DesktopPlatform::with_test_options(
 
 std::shared_ptr<WebsiteDataContext> DesktopPlatform::default_data_context() {
     if (!state_->default_context) {
-        const auto& id = state_->options.application_id;
-        state_->default_context = with_test_options(DesktopDataContext::persistent(
-            xdg_folder(g_get_user_data_dir(), id), xdg_folder(g_get_user_cache_dir(), id)));
+        const auto folders = website_data_folders(state_->options.application_id);
+        state_->default_context =
+            with_test_options(DesktopDataContext::persistent(folders.data, folders.cache));
     }
     return state_->default_context;
 }

@@ -1,5 +1,6 @@
 #include "platform/gtk/g_owned.hpp"
 
+#include <gio/gio.h>
 #include <glib-object.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +16,10 @@ void detail::unref_object(void* object) {
 
 void GUnref::operator()(GBytes* bytes) const {
     g_bytes_unref(bytes);
+}
+
+void GUnref::operator()(GDBusNodeInfo* info) const {
+    g_dbus_node_info_unref(info);
 }
 
 void GUnref::operator()(GError* error) const {

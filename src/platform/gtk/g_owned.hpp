@@ -7,6 +7,7 @@
 #include <memory>
 
 typedef struct _GBytes GBytes;
+typedef struct _GDBusNodeInfo GDBusNodeInfo;
 typedef struct _GError GError;
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
@@ -27,6 +28,7 @@ void unref_object(void* object);  // g_object_unref
 // objects) by g_object_unref.
 struct GUnref {
     void operator()(GBytes* bytes) const;
+    void operator()(GDBusNodeInfo* info) const;
     void operator()(GError* error) const;
     void operator()(GMainContext* context) const;
     void operator()(GMainLoop* loop) const;

@@ -133,6 +133,10 @@ bool LibnotifyNotifier::show_now(const DesktopNotification& wanted) {
     if (notify_ == nullptr && (notify_ = notify_library()) == nullptr) {
         return false;
     }
+    if (!bus_ && !(bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)))) {
+        return false;
+    }
+    g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
     const NotifyLibrary& notify = *notify_;
     const auto application = valid_text(wanted.application_name);
     if (!notify.is_initted() && !notify.init(application.get())) {

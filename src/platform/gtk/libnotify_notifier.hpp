@@ -21,6 +21,8 @@
 #include "platform/gtk/g_owned.hpp"
 #include "platform/gtk/notify_library.hpp"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace velto::platform::gtk {
 
 class LibnotifyNotifier : public Notifier {
@@ -58,6 +60,9 @@ class LibnotifyNotifier : public Notifier {
     std::optional<bool> body_markup_;
     // Set once the service thread has loaded the library. Service thread only.
     const NotifyLibrary* notify_ = nullptr;
+    // The process's shared bus connection, which the library takes too: held, so that it stays
+    // the one told not to end the process when the bus goes. Service thread only.
+    GOwned<GDBusConnection> bus_;
     std::once_flag started_;
     std::jthread thread_;
 };
