@@ -19,6 +19,7 @@
 #include "test_files.hpp"
 #include "test_folder.hpp"
 #include "test_page_server.hpp"
+#include "wait_until.hpp"
 #include "x_display.hpp"
 
 namespace velto::e2e {
@@ -111,7 +112,10 @@ class SessionBusE2e : public ::testing::Test {
         }
         const auto taken = Clock::now() - begun;
         display_.request_close(window->id);
-        EXPECT_EQ(app->wait(60s), 0);
+        // Without a bus the libraries launch one for the display, which outlives the client
+        // until the fixture ends it.
+        EXPECT_TRUE(wait_until([&] { return !app->running(); }, 60s));
+        EXPECT_EQ(app->exit_status(), 0);
         return taken;
     }
     std::filesystem::path page() const {
