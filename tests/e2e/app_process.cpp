@@ -109,6 +109,14 @@ std::optional<int> AppProcess::exit_status() {
     return status_;
 }
 
+std::optional<int> AppProcess::wait_for_child(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+    }
+    return status_;
+}
+
 std::vector<pid_t> AppProcess::processes() const {
     // Once all have gone, the child's number and group may be another process's.
     if (gone_) {

@@ -36,6 +36,8 @@ class AppProcess {
     // runs: for what outlives it by design, as the session bus a library launches for the
     // display when there is none.
     std::optional<int> exit_status();
+    // The same once the child itself has ended, waiting for that at most `limit`.
+    std::optional<int> wait_for_child(std::chrono::milliseconds limit);
     // Kills the child and every process it started, and waits until all of them have gone;
     // the test fails, naming them, when some are still there after a minute.
     void end();

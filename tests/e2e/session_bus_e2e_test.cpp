@@ -19,7 +19,6 @@
 #include "test_files.hpp"
 #include "test_folder.hpp"
 #include "test_page_server.hpp"
-#include "wait_until.hpp"
 #include "x_display.hpp"
 
 namespace velto::e2e {
@@ -114,8 +113,7 @@ class SessionBusE2e : public ::testing::Test {
         display_.request_close(window->id);
         // Without a bus the libraries launch one for the display, which outlives the client
         // until the fixture ends it.
-        EXPECT_TRUE(wait_until([&] { return !app->running(); }, 60s));
-        EXPECT_EQ(app->exit_status(), 0);
+        EXPECT_EQ(app->wait_for_child(60s), 0);
         return taken;
     }
     std::filesystem::path page() const {

@@ -118,9 +118,8 @@ TEST_F(SingleInstance, WithoutASessionBusEachStartRunsOnItsOwn) {
     display_.request_close(first_window->id);
     display_.request_close(second_window->id);
     // The libraries launch a session bus for the display, which outlives both until their end.
-    EXPECT_TRUE(wait_until([&] { return !first->running() && !second->running(); }, 60s));
-    EXPECT_EQ(first->exit_status(), 0);
-    EXPECT_EQ(second->exit_status(), 0);
+    EXPECT_EQ(first->wait_for_child(60s), 0);
+    EXPECT_EQ(second->wait_for_child(60s), 0);
 }
 
 // The bus cannot hand the start over to a client that does not answer; its locked data keeps
@@ -170,12 +169,13 @@ TEST_F(SingleInstance, WithoutABusASecondStartOnTheSameDataEndsAndAKilledClients
     EXPECT_TRUE(first->running());
 
     ASSERT_EQ(kill(first->pid(), SIGKILL), 0);
-    first->wait(20s);
+    first->wait_for_child(20s);
     const auto third = start("shared", std::nullopt, "third");
     const auto window = display_.wait_for_window(third->pid(), "Quillmere", 60s);
     ASSERT_TRUE(window) << said("third");
     display_.request_close(window->id);
-    EXPECT_EQ(third->wait(60s), 0);
+    // As above, the bus the libraries may launch for the display outlives the client.
+    EXPECT_EQ(third->wait_for_child(60s), 0);
 }
 
 }  // namespace
