@@ -60,10 +60,11 @@ TestReply answer(const TestRequest& request) {
                      .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / "reload.html")};
 }
 
-// The parent of a process, from /proc/<pid>/stat, whose name field may hold any byte.
+// The parent of a process, from /proc/<pid>/stat, whose name field may hold any byte. Read as
+// a whole file: a process that ends while it is read fails the read (ESRCH), which a stream
+// iterator would throw out of the killer's thread.
 std::optional<pid_t> parent_of(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const auto name_end = stat.rfind(')');
     if (name_end == std::string::npos) {
         return std::nullopt;
