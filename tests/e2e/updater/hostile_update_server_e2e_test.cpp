@@ -197,8 +197,10 @@ TEST_F(HostileUpdateServer, ArchivesEndlessOrStalled) {
                                   .declared_length = 50 * kMiB,
                                   .hold = std::chrono::minutes(5)};
     const Case cases[] = {
+        // 256 MiB through TLS before the bound ends it: seconds on an idle machine, and a busy
+        // one has been seen to take 39.
         {"endless archive", manifest_with(""), endless,
-         "response body larger than 256 MiB for url (", 30s, 1024 * kMiB},
+         "response body larger than 256 MiB for url (", 120s, 1024 * kMiB},
         {"declared endless archive", manifest_with(""), declared,
          "response body larger than 256 MiB for url (", 10s, 1024 * kMiB},
         {"stalled archive", manifest_with(""), stalled, "request or response body error for url (",
