@@ -139,6 +139,19 @@ std::vector<XWindowInfo> XDisplay::windows_of(pid_t pid) {
     return found;
 }
 
+std::vector<unsigned long> XDisplay::popups() {
+    std::vector<unsigned long> found;
+    const ToleratedXErrors tolerated(impl_->display);
+    for (const Window window : top_level_windows(impl_->display)) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(impl_->display, window, &attributes) != 0 &&
+            attributes.override_redirect && attributes.map_state == IsViewable) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
 std::optional<XWindowInfo> XDisplay::wait_for_window(pid_t pid, const std::string& title,
                                                      std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

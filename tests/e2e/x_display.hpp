@@ -34,6 +34,9 @@ class XDisplay {
 
     // Mapped top-level windows whose _NET_WM_PID is `pid`.
     std::vector<XWindowInfo> windows_of(pid_t pid);
+    // Mapped top-level windows that no window manager handles (override-redirect): popped-up
+    // menus, which name no process.
+    std::vector<unsigned long> popups();
     // Waits until a mapped window of `pid` has that title.
     std::optional<XWindowInfo> wait_for_window(pid_t pid, const std::string& title,
                                                std::chrono::milliseconds limit);

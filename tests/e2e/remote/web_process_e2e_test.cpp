@@ -258,7 +258,11 @@ class WebProcessEnd : public ::testing::Test {
         const auto window = display.wait_for_window(client_->pid(), "Quillmere", 10s);
         ASSERT_TRUE(window);
         display.focus(window->id);
+        const auto shown = display.popups().size();
         display.press(XK_Menu);
+        // Return reaches the menu only once it shows, which takes a while on a busy machine.
+        ASSERT_TRUE(wait_until([&] { return display.popups().size() > shown; }, 60s))
+            << "no context menu showed";
         display.press(XK_Return);
     }
 
