@@ -145,8 +145,9 @@ TEST_F(SingleInstance, AStartThatCannotReachAStoppedClientEndsWithoutTouchingIts
         20s));
 
     const auto second = start("shared", bus.address(), "second");
-    // The hand-over's bound, and the time a process takes to start on a busy machine.
-    EXPECT_EQ(second->wait(DesktopInstance::kHandOverBound + 10s), 101) << said("second");
+    // The hand-over's bound, and the time a process takes to start on a busy machine (seen over
+    // ten seconds while a build ran beside the tests).
+    EXPECT_EQ(second->wait(DesktopInstance::kHandOverBound + 30s), 101) << said("second");
     EXPECT_NE(said("second").find(locked_folder("shared") + std::string(kInUse)), std::string::npos)
         << said("second");
     EXPECT_EQ(snapshot(home_ / "shared"), before) << "the second start touched the data";
