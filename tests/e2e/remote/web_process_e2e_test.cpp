@@ -60,8 +60,8 @@ TestReply answer(const TestRequest& request) {
                      .body = read_file(std::filesystem::path(REMOTE_PAGES_DIR) / "reload.html")};
 }
 
-// The parent of a process, from /proc/<pid>/stat, whose name field may hold any byte. Read as
-// a whole file: a process that ends while it is read fails the read (ESRCH), which a stream
+// The parent of a running process, from /proc/<pid>/stat, whose name field may hold any byte. Read
+// as a whole file: a process that ends while it is read fails the read (ESRCH), which a stream
 // iterator would throw out of the killer's thread.
 std::optional<pid_t> parent_of(pid_t pid) {
     const auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -73,7 +73,10 @@ std::optional<pid_t> parent_of(pid_t pid) {
     char state = 0;
     pid_t parent = 0;
     rest >> state >> parent;
-    return rest ? std::optional<pid_t>(parent) : std::nullopt;
+    // A process that has ended but is not reaped yet (its parent may take a while on a busy
+    // machine) runs no more.
+    const bool ended = state == 'Z' || state == 'X';
+    return rest && !ended ? std::optional<pid_t>(parent) : std::nullopt;
 }
 
 // The engine's web processes among the descendants of `app` (the sandbox may put one between).
@@ -214,7 +217,7 @@ class WebProcessEnd : public ::testing::Test {
         return wait_until([&] { return reports().size() >= count; }, 60s);
     }
 
-    // Kills the main window's web process as a crash would, and waits until it has gone.
+    // Kills the main window's web process as a crash would.
     void kill_web_process() {
         const auto processes = web_processes_of(client_->pid());
         ASSERT_FALSE(processes.empty()) << "no web process runs";
